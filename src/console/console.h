@@ -1,0 +1,64 @@
+// The console: the only way the program reaches the user and the printer. It owns the screen
+// model, the line editor's replies and the printer's line layout, and reaches the user through
+// a Display and the printer through a PrinterChannel.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+class Display;
+class PrinterChannel;
+
+class Console {
+public:
+    Console(Display& display, PrinterChannel& printer);
+
+    // Screen output: the item rule, the character rule and the line end.
+    void writeText(std::string_view text);
+    void writeLine(std::string_view text = {});
+    static std::string formatNumber(std::int64_t value);
+    void writeNumber(std::int64_t value);
+
+    // Absent arguments keep their current value.
+    void setCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> visible);
+    void setScrollWindow(int top, int bottom);
+    void resetScrollWindow();
+    void clearWindow();
+
+    // Replies edited with the line editor. promptInteger reads a signed 16-bit value,
+    // promptLong a signed 64-bit one; both ask again until the reply is accepted.
+    std::string promptLine(std::string_view prompt);
+    int promptInteger(std::string_view prompt);
+    std::int64_t promptLong(std::string_view prompt);
+
+    // Keys. readKey waits and shows nothing (for a key without a character code its code is 0);
+    // pollKey returns at once. waitKey is the blocking form of pollKey that the viewer waits
+    // with instead of polling in a loop.
+    Key readKey();
+    std::optional<Key> pollKey();
+    Key waitKey();
+    // Between the repetitions of a failing step: waits a moment and tells whether the user
+    // pressed Escape to give the step up.
+    bool escapeDuringRetry(int milliseconds);
+    bool scripted() const;
+
+    // The printer: each call is one item of the printer rules.
+    void printerWriteText(std::string_view text);
+    void printerWriteLine(std::string_view text = {});
+    void printerFlush();
+    void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
+
+    const Screen& screen() const { return screen_; }
+
+private:
+    Display& display_;
+    PrinterChannel& printer_;
+    Screen screen_;
+    int printerWidth_ = 80;
+    int printerColumn_ = 0;
+};

@@ -1,0 +1,36 @@
+// What a backend does for the console: carry the transcript of written text, show the screen
+// model, deliver keys and beep. The model is the only truth; a display keeps none of its own.
+#pragma once
+
+#include <optional>
+
+#include "console/keys.h"
+
+class Screen;
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // Text that reached the screen through the writing operations (not the line editor's
+    // redrawing), character by character, and every line end: the stream transcript.
+    virtual void transcribeChar(unsigned char c) = 0;
+    virtual void transcribeLineEnd() = 0;
+
+    // Brings the shown screen up to date and blocks until a key arrives. At the end of the
+    // input (stream mode) it returns Key::ctrlBreak().
+    virtual Key waitKey(const Screen& screen) = 0;
+    // Returns a waiting key without waiting, or nothing. May bring the shown screen up to date.
+    virtual std::optional<Key> pollKey(const Screen& screen) = 0;
+    // Waits up to the given time for a key and takes it only when it is Escape (27); keys of
+    // any other kind stay waiting. Used between the repetitions of a failing step.
+    virtual bool takeEscape(const Screen& screen, int milliseconds) = 0;
+    // True when nobody can press a key (stream mode): a failing step is then not repeated
+    // without end.
+    virtual bool scripted() const = 0;
+
+    virtual void beep() = 0;
+
+    // The end of the program: restore the terminal and leave the screen's text behind.
+    virtual void finish(const Screen& screen) = 0;
+};

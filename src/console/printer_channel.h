@@ -1,0 +1,43 @@
+// Where printed bytes go: a file or device, or a shell command reading them on its standard
+// input. Bytes are buffered; a channel that cannot be opened or written throws PrinterError and
+// keeps every byte it has not delivered, so the caller may repeat the operation.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class PrinterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PrinterChannel {
+public:
+    virtual ~PrinterChannel() = default;
+    // Takes the bytes of one printer operation. When the buffer is full it is delivered first,
+    // before any of these bytes are taken; a failure then leaves the bytes untaken.
+    virtual void send(std::string_view bytes) = 0;
+    // Delivers every buffered byte.
+    virtual void flush() = 0;
+};
+
+// The channel named by the setting (the value of TRELVIX_PRINTER, or null for the default
+// file LPT1.PRN): "|command" runs the command, anything else is a file opened for appending.
+// Nothing is opened before the first byte is delivered.
+std::unique_ptr<PrinterChannel> makePrinterChannel(const char* setting);
+
+// Keeps every byte in memory; for tests.
+class MemoryPrinter : public PrinterChannel {
+public:
+    void send(std::string_view bytes) override;
+    void flush() override {}
+    const std::string& bytes() const { return bytes_; }
+    // Makes the next n sends fail, as a printer that is not ready.
+    void failNext(int n) { failures_ = n; }
+
+private:
+    std::string bytes_;
+    int failures_ = 0;
+};

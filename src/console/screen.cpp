@@ -1,0 +1,73 @@
+// The screen model's rules: the character rule with its deferred line end, the line end that
+// scrolls only the window, and clearing of the window's rows.
+#include "console/screen.h"
+
+#include <algorithm>
+#include <cassert>
+
+Screen::Screen() {
+    for (auto& row : cells_) row.fill(' ');
+}
+
+unsigned char Screen::cell(int row, int column) const {
+    assert(row >= 1 && row <= rows && column >= 1 && column <= columns);
+    return cells_[row - 1][column - 1];
+}
+
+std::string Screen::rowText(int row) const {
+    assert(row >= 1 && row <= rows);
+    const auto& r = cells_[row - 1];
+    return std::string(r.begin(), r.end());
+}
+
+void Screen::putChar(unsigned char c) {
+    assert(c >= 32);
+    if (cursorColumn_ > columns) lineEnd();
+    cells_[cursorRow_ - 1][cursorColumn_ - 1] = c;
+    ++cursorColumn_;
+    ++version_;
+}
+
+void Screen::lineEnd() {
+    cursorColumn_ = 1;
+    if (cursorRow_ == windowBottom_) {
+        scrollWindow();
+    } else if (cursorRow_ < rows) {
+        ++cursorRow_;
+    }
+    ++version_;
+}
+
+void Screen::scrollWindow() {
+    for (int row = windowTop_; row < windowBottom_; ++row) cells_[row - 1] = cells_[row];
+    cells_[windowBottom_ - 1].fill(' ');
+}
+
+void Screen::setWindow(int top, int bottom) {
+    assert(1 <= top && top <= bottom && bottom <= rows);
+    windowTop_ = top;
+    windowBottom_ = bottom;
+    cursorRow_ = top;
+    cursorColumn_ = 1;
+    ++version_;
+}
+
+void Screen::clearWindow() {
+    for (int row = windowTop_; row <= windowBottom_; ++row) cells_[row - 1].fill(' ');
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+    ++version_;
+}
+
+void Screen::moveCursor(int row, int column) {
+    assert(((row >= windowTop_ && row <= windowBottom_) || row == rows) && column >= 1 &&
+           column <= columns + 1);
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    ++version_;
+}
+
+void Screen::setCursorVisible(bool visible) {
+    cursorVisible_ = visible;
+    ++version_;
+}

@@ -1,0 +1,22 @@
+// The two ways the reading of a definition file ends: DefinitionFileError for a fault, with the
+// place and cause of the first one for the diagnostic on standard error, and EndOfDefinition
+// when a read finds no further byte.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class DefinitionFileError : public std::runtime_error {
+public:
+    DefinitionFileError(const std::string& cause, int line, int column)
+        : std::runtime_error(cause), line_(line), column_(column) {}
+    int line() const { return line_; }      // 1-based; 0 when the fault has no place
+    int column() const { return column_; }  // 1-based byte column within the line
+
+private:
+    int line_;
+    int column_;
+};
+
+// Not a std::exception: only the end-of-definition step catches it.
+struct EndOfDefinition {};
