@@ -56,6 +56,17 @@ public:
     const Screen& screen() const { return screen_; }
 
 private:
+    // The character rule for each character of the text, without the item rule.
+    void writeCharacters(std::string_view text);
+    // Writes the prompt, lets the user edit a reply and returns it as edited after Enter.
+    std::string editReply(std::string_view prompt);
+    // The refusal of a reply: an empty row, "Overflow" when it is one, "Redo from start".
+    void redoFromStart(bool overflow);
+    // Ctrl+C, Ctrl+Break, or the end of the input: "*Break*" and the end of the program.
+    [[noreturn]] void breakOff();
+    Key checkBreak(Key key);
+    void lineEnd();
+
     Display& display_;
     PrinterChannel& printer_;
     Screen screen_;
