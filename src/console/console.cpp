@@ -4,10 +4,12 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "console/display.h"
 #include "console/line_editor.h"
 #include "console/printer_channel.h"
+#include "console/printer_layout.h"
 #include "console/program_end.h"
 #include "console/reply.h"
 
@@ -222,9 +224,23 @@ Key Console::waitKey() { return checkBreak(display_.waitKey(screen_)); }
 bool Console::escapeDuringRetry(int milliseconds) { return display_.takeEscape(screen_, milliseconds); }
 bool Console::scripted() const { return display_.scripted(); }
 
-void Console::printerWriteText(std::string_view text) { printer_.send(text); }
-void Console::printerWriteLine(std::string_view text) {
-    printer_.send(std::string(text) + "\r\n");
+// The column moves on only once the channel has taken the bytes, so an operation repeated after
+// a PrinterError sends the same bytes again.
+void Console::printerWriteText(std::string_view text) {
+    PrinterLayout out = layoutPrinterText(printerWidth_, printerColumn_, text);
+    printer_.send(out.bytes);
+    printerColumn_ = out.column;
 }
+
+void Console::printerWriteLine(std::string_view text) {
+    PrinterLayout out = layoutPrinterLine(printerWidth_, printerColumn_, text);
+    printer_.send(out.bytes);
+    printerColumn_ = out.column;
+}
+
 void Console::printerFlush() { printer_.flush(); }
-void Console::setPrinterWidth(int width) { printerWidth_ = width; }
+
+void Console::setPrinterWidth(int width) {
+    assert(width >= 1 && width <= unlimitedPrinterWidth);
+    printerWidth_ = width;
+}

@@ -52,6 +52,8 @@ public:
     void printerWriteLine(std::string_view text = {});
     void printerFlush();
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
+    int printerWidth() const { return printerWidth_; }
+    int printerColumn() const { return printerColumn_; }
 
     const Screen& screen() const { return screen_; }
 
