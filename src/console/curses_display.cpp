@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "console/cp437.h"
 #include "console/program_end.h"
@@ -75,7 +76,13 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
     std::unique_ptr<CursesDisplay> display(new CursesDisplay());
     display->utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     // Installed before ncurses starts, which then leaves these signals to us.
-    display->signals_ = std::make_unique<SignalWatch>();
+    try {
+        display->signals_ = std::make_unique<SignalWatch>();
+    } catch (const std::system_error& error) {
+        display->restored_ = true;
+        failure = std::string("cannot watch for signals: ") + error.what();
+        return nullptr;
+    }
     display->terminal_ = newterm(term, stdout, stdin);
     if (display->terminal_ == nullptr) {
         display->restored_ = true;

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr unsigned char escape = 27;
+// Longer parameter runs are garbage, dropped rather than collected without end.
+constexpr std::size_t longestSequence = 32;
 
 struct Capability {
     const char* name;
@@ -138,6 +140,7 @@ KeyDecode KeyDecoder::decodeEscape(std::string_view bytes, bool final) const {
     if (introducer == '[') {
         while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;  // intermediates
     }
+    if (i > longestSequence) return dropped(i);  // never a key: do not wait for its end
     if (i == bytes.size()) return final ? complete(lone, 1) : partial();
     if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return dropped(i + 1);
     return complete(lone, 1);

@@ -15,11 +15,24 @@ namespace {
 
 constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
 
-// The one file-scope variable of the program: a signal handler can reach nothing but globals,
-// so the write end of the pipe has to live here. -1 while no watch exists.
+// The one place with file-scope state in the program: a signal handler can reach nothing but
+// globals, so the write end of the pipe (-1 while no watch exists) and whether a terminating
+// signal is waiting to be taken have to live here.
 volatile sig_atomic_t signalPipeWriteFd = -1;
+volatile sig_atomic_t terminationUntaken = 0;
 
 extern "C" void onSignal(int number) {
+    if (number != SIGWINCH && terminationUntaken != 0) {
+        // The first request to end was never taken (the program is busy away from the
+        // keyboard): the second one ends the process at once, as if nothing were watching.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(number, &fallback, nullptr);
+        raise(number);
+        return;
+    }
+    if (number != SIGWINCH) terminationUntaken = 1;
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(number);
     // Nonblocking: when the pipe is full, enough is already waiting to be taken.
@@ -44,6 +57,7 @@ SignalWatch::SignalWatch() {
     makeNonblockingCloexec(readFd_);
     makeNonblockingCloexec(writeFd_);
     signalPipeWriteFd = writeFd_;
+    terminationUntaken = 0;
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -91,6 +105,9 @@ bool SignalWatch::takeResize() {
 int SignalWatch::takeTermination() {
     drain();
     const int pending = terminationPending_;
-    terminationPending_ = 0;
+    if (pending != 0) {
+        terminationPending_ = 0;
+        terminationUntaken = 0;
+    }
     return pending;
 }

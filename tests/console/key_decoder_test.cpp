@@ -170,6 +170,9 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
         {"unknown SS3", "\x1bOZ", "no match, dropped 3"},
         {"keypad SS3 with a modifier", "\x1bO5j", "no match, dropped 4"},
     });
+    // Parameters without end are not collected for ever.
+    const std::string endless = "\x1b[" + std::string(40, '1');
+    EXPECT_EQ(describe(decoder.decode(endless)), "no match, dropped 42");
 }
 
 TEST(KeyDecoder, SingleBytes) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -27,10 +28,24 @@ TEST(SignalWatch, ResizeAndTerminationArePendingUntilTaken) {
     EXPECT_FALSE(readable(watch.fd()));
 
     raise(SIGTERM);
-    raise(SIGHUP);
     EXPECT_FALSE(watch.takeResize());  // taking the resize leaves the end pending
-    EXPECT_EQ(watch.takeTermination(), SIGTERM);  // the first one counts
+    EXPECT_EQ(watch.takeTermination(), SIGTERM);
     EXPECT_EQ(watch.takeTermination(), 0);
+    // Once taken, a further signal is an ordinary first request again.
+    raise(SIGHUP);
+    EXPECT_EQ(watch.takeTermination(), SIGHUP);
+}
+
+TEST(SignalWatchDeathTest, ASecondUntakenRequestEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SignalWatch watch;
+            raise(SIGTERM);
+            raise(SIGTERM);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(SignalWatch, EveryTerminatingSignalIsCaught) {
