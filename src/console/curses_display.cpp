@@ -120,17 +120,22 @@ void CursesDisplay::restore() noexcept {
     endwin();
 }
 
+std::string leftoverText(const Screen& screen, bool utf8) {
+    std::string text;
+    std::size_t kept = 0;  // the length up to the last row that is not empty
+    for (int row = 1; row <= screen.cursorRow(); ++row) {
+        text += rowForShell(screen.rowText(row), utf8);
+        if (!text.empty() && text.back() != '\n') kept = text.size() + 1;
+        text += '\n';
+    }
+    text.resize(kept);
+    return text;
+}
+
 void CursesDisplay::finish(const Screen& screen) {
     restore();
-    std::vector<std::string> rows;
-    for (int row = 1; row <= screen.cursorRow(); ++row) {
-        rows.push_back(rowForShell(screen.rowText(row), utf8_));
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    for (const auto& row : rows) {
-        std::fwrite(row.data(), 1, row.size(), stdout);
-        std::fputc('\n', stdout);
-    }
+    const std::string text = leftoverText(screen, utf8_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 

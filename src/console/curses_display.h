@@ -17,6 +17,11 @@
 
 struct screen;  // ncurses' SCREEN
 
+// What stays in the shell after the program: the model's rows from row 1 to the cursor's row,
+// trailing blanks removed, trailing empty rows dropped, each row ended by a line feed; bytes
+// outside 32-126 as their UTF-8 glyphs, or as "." when the terminal is not UTF-8.
+std::string leftoverText(const Screen& screen, bool utf8);
+
 class CursesDisplay : public Display {
 public:
     // Sets the terminal up; on failure returns null and says why in one line.
