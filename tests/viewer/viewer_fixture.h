@@ -31,6 +31,7 @@ public:
     // Called at every pause between two repetitions of a failing step; true means Escape.
     std::function<bool(int pause)> onPause;
     std::function<void()> beforeWait;
+    std::function<void()> onLineEnd;
     bool isScripted = false;
     std::string transcript;
     int pauses = 0;
@@ -39,7 +40,10 @@ public:
     void type(std::initializer_list<Key> keys) { batches.emplace_back(keys); }
 
     void transcribeChar(unsigned char c) override { transcript += static_cast<char>(c); }
-    void transcribeLineEnd() override { transcript += '\n'; }
+    void transcribeLineEnd() override {
+        transcript += '\n';
+        if (onLineEnd) onLineEnd();
+    }
     Key waitKey(const Screen&) override {
         if (beforeWait) beforeWait();
         while (!batches.empty() && batches.front().empty()) batches.pop_front();
