@@ -87,7 +87,7 @@ wait "$pid" || true
 echo "stream mode: $((t1 - t0)) clock ticks of CPU in 2 s ($(getconf CLK_TCK) ticks a second)"
 if command -v tmux >/dev/null; then
     sock="trelvix-bench-$$"
-    tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "TERM=xterm-256color $trelvix $work/big.bin"
+    tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "exec $trelvix $work/big.bin"
     sleep 0.5
     tpid=$(tmux -L "$sock" list-panes -F '#{pane_pid}')
     t0=$(ticks "$tpid")
