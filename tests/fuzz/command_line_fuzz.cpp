@@ -1,0 +1,115 @@
+// Fuzz target: the command line (tail, split, classification) and the reading of replies as
+// texts and as 16- and 64-bit numbers, with the properties each must keep for any bytes.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/reply.h"
+#include "fuzz/table_invariants.h"
+#include "startup/command_line.h"
+#include "startup/run_state.h"
+
+namespace {
+
+std::string withoutBlanks(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c != ' ') out += c;
+    }
+    return out;
+}
+
+void checkCommandLine(const std::vector<std::string>& arguments) {
+    const std::string tail = commandTail(arguments);
+    require(tail.empty() || tail.front() != ' ', "command tail begins with a blank");
+    for (char c : tail) {
+        require(!(c >= 'a' && c <= 'z'), "command tail not upper-cased");
+        require(c != '\r' && c != '\0', "command tail holds CR or NUL");
+    }
+    std::vector<std::string> tokens;
+    try {
+        tokens = splitCommandTail(tail);
+    } catch (const CommandLineError&) {
+        return;
+    }
+    require(tokens.size() <= 5, "more than five tokens");
+    std::string joined;
+    for (const std::string& token : tokens) {
+        require(!token.empty(), "empty token");
+        require(token.find(' ') == std::string::npos, "token holds a blank");
+        require(token.find('/', 1) == std::string::npos, "token holds a '/' after its first character");
+        joined += token;
+    }
+    require(joined == withoutBlanks(tail), "tokens lose or add characters");
+    RunState state;
+    try {
+        classifyTokens(tokens, state);
+    } catch (const CommandLineError&) {
+        return;
+    }
+    require(state.inGiven || state.inName.empty(), "input name without inGiven");
+    require(state.defGiven || state.defName.empty(), "definition name without defGiven");
+    require(state.outGiven || state.outName.empty(), "output name without outGiven");
+}
+
+void checkNumber(std::string_view reply) {
+    const NumberReply narrow = readNumberReply(reply, NumberWidth::bits16);
+    if (narrow.status == NumberReply::Status::accepted) {
+        require(narrow.value >= -32768 && narrow.value <= 32767, "16-bit reply out of range");
+    } else {
+        require(narrow.value == 0, "refused reply carries a value");
+    }
+    const NumberReply wide = readNumberReply(reply, NumberWidth::bits64);
+    // What fits 16 bits as a decimal fits 64 bits with the same value.
+    if (narrow.status == NumberReply::Status::accepted && !reply.empty() &&
+        reply.find('&') == std::string_view::npos) {
+        require(wide.status == NumberReply::Status::accepted && wide.value == narrow.value,
+                "16- and 64-bit readings of a decimal differ");
+    }
+}
+
+void checkText(std::string_view reply) {
+    const auto text = readTextReply(reply);
+    if (text) require(text->size() <= reply.size(), "text reply longer than the reply");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    switch (data.ConsumeIntegralInRange<int>(0, 2)) {
+    case 0: {
+        std::vector<std::string> arguments;
+        while (data.remaining_bytes() > 0 && arguments.size() < 12) {
+            arguments.push_back(data.ConsumeRandomLengthString(64));
+        }
+        checkCommandLine(arguments);
+        break;
+    }
+    case 1: {
+        // Any 64-bit value written in decimal reads back as itself.
+        const auto value = data.ConsumeIntegral<std::int64_t>();
+        const std::string padding = data.ConsumeRandomLengthString(3);
+        const std::string blanks(padding.size(), ' ');
+        const NumberReply wide = readNumberReply(blanks + std::to_string(value) + blanks, NumberWidth::bits64);
+        require(wide.status == NumberReply::Status::accepted && wide.value == value, "decimal does not read back");
+        const NumberReply narrow = readNumberReply(std::to_string(value), NumberWidth::bits16);
+        const bool fits = value >= -32768 && value <= 32767;
+        require(fits ? narrow.status == NumberReply::Status::accepted && narrow.value == value
+                     : narrow.status == NumberReply::Status::overflow,
+                "16-bit decimal reading wrong");
+        break;
+    }
+    default: {
+        const std::string reply = data.ConsumeRemainingBytesAsString();
+        checkNumber(reply);
+        checkText(reply);
+        checkCommandLine({reply});
+        break;
+    }
+    }
+    return 0;
+}
