@@ -135,13 +135,31 @@ public:
         : setting_(std::move(setting)), command_(std::move(command)) {}
     ~CommandChannel() override {
         deliverQuietly();
-        // End of input for the command, which then finishes its work before we end.
+        finishCommand();
+        reapAbandoned();
+    }
+
+    void close() override {
+        flush();
+        const int status = finishCommand();
+        if (status == 0) return;
+        if (WIFSIGNALED(status)) throw PrinterError(setting_ + ": ended by signal " + std::to_string(WTERMSIG(status)));
+        throw PrinterError(setting_ + ": exited with status " + std::to_string(WEXITSTATUS(status)));
+    }
+
+private:
+    // End of input for the command, which then finishes its work before we end; its wait
+    // status, 0 when none was running.
+    int finishCommand() {
+        int status = 0;
         if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         if (pid_ > 0) {
-            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
         }
-        reapAbandoned();
+        pid_ = -1;
+        return status;
     }
 
 protected:

@@ -21,6 +21,9 @@ public:
     virtual void send(std::string_view bytes) = 0;
     // Delivers every buffered byte.
     virtual void flush() = 0;
+    // The end of the channel: delivers every byte and, for a command, waits for it and throws
+    // PrinterError when it failed (bytes written into a pipe are no proof that they were printed).
+    virtual void close() { flush(); }
 };
 
 // The channel named by the setting (the value of TRELVIX_PRINTER, or null for the default

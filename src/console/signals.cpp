@@ -16,8 +16,8 @@ namespace {
 constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
 
 // The one place with file-scope state in the program: a signal handler can reach nothing but
-// globals, so the write end of the pipe (-1 while no watch exists) and whether a terminating
-// signal is waiting to be taken have to live here.
+// globals, so the write end of the pipe (-1 while no watch exists) and the number of the
+// terminating signal waiting to be taken (0 for none) have to live here.
 volatile sig_atomic_t signalPipeWriteFd = -1;
 volatile sig_atomic_t terminationUntaken = 0;
 
@@ -32,7 +32,7 @@ extern "C" void onSignal(int number) {
         raise(number);
         return;
     }
-    if (number != SIGWINCH) terminationUntaken = 1;
+    if (number != SIGWINCH) terminationUntaken = number;
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(number);
     // Nonblocking: when the pipe is full, enough is already waiting to be taken.
@@ -101,6 +101,8 @@ bool SignalWatch::takeResize() {
     resizePending_ = false;
     return pending;
 }
+
+int SignalWatch::untakenTermination() { return signalPipeWriteFd == -1 ? 0 : terminationUntaken; }
 
 int SignalWatch::takeTermination() {
     drain();

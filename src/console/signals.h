@@ -23,6 +23,10 @@ public:
     bool takeResize();
     // The number of a terminating signal that arrived, or 0; it stays pending until taken.
     int takeTermination();
+    // The number of a terminating signal that arrived and was not yet taken, or 0; takes
+    // nothing. For work that runs long away from any key wait (a translation), which checks it
+    // between its steps.
+    static int untakenTermination();
 
 private:
     void drain();

@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 
 namespace {
 
@@ -20,7 +22,8 @@ constexpr int closedPipeStatus = 141;  // what a shell shows for a process ended
 
 }  // namespace
 
-StreamDisplay::StreamDisplay(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
+StreamDisplay::StreamDisplay(int inputFd, int outputFd, SignalWatch* signals)
+    : inputFd_(inputFd), outputFd_(outputFd), signals_(signals) {}
 
 StreamDisplay::~StreamDisplay() { flushOutput(); }
 
@@ -78,11 +81,28 @@ void StreamDisplay::readAvailable() {
     }
 }
 
+void StreamDisplay::endIfSignalled() {
+    if (signals_ == nullptr) return;
+    signals_->takeResize();  // nothing is drawn, so a new window size changes nothing
+    if (const int number = signals_->takeTermination(); number != 0) {
+        flushOutput();
+        endProgram(128 + number);
+    }
+}
+
 int StreamDisplay::nextByte() {
     if (inputStart_ == input_.size()) {
         input_.clear();
         inputStart_ = 0;
         if (inputEnded_) return -1;
+        // Waits for the input and the signal pipe together, so that a signal ends the wait.
+        while (signals_ != nullptr) {
+            endIfSignalled();
+            std::array<pollfd, 2> fds{{{inputFd_, POLLIN, 0}, {signals_->fd(), POLLIN, 0}}};
+            const int ready = ::poll(fds.data(), fds.size(), -1);
+            if (ready > 0 && fds[0].revents != 0) break;
+            if (ready < 0 && errno != EINTR) break;  // the read below tells what is wrong
+        }
         char chunk[inputChunk];
         ssize_t n;
         while ((n = ::read(inputFd_, chunk, sizeof chunk)) < 0 && errno == EINTR) {
@@ -106,6 +126,7 @@ void StreamDisplay::dropPairedLineFeed() {
 Key StreamDisplay::waitKey(const Screen&) {
     flushOutput();
     endIfOutputFailed();
+    if (SignalWatch::untakenTermination() != 0) endIfSignalled();
     int b = nextByte();
     // The line feed of a CR LF pair may come only now: it was not waited for after the CR.
     if (afterCarriageReturn_) {
@@ -129,6 +150,8 @@ Key StreamDisplay::waitKey(const Screen&) {
 // Keys are taken only by a wait, so that a check for type-ahead never eats a scripted key.
 std::optional<Key> StreamDisplay::pollKey(const Screen&) {
     endIfOutputFailed();
+    // Called once per printed line: only a syscall when a signal has come.
+    if (SignalWatch::untakenTermination() != 0) endIfSignalled();
     return std::nullopt;
 }
 
@@ -141,6 +164,7 @@ bool StreamDisplay::takeEscape(const Screen&, int milliseconds) {
         while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
         }
     }
+    endIfSignalled();
     readAvailable();
     dropPairedLineFeed();
     readAvailable();

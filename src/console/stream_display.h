@@ -1,15 +1,19 @@
 // Stream mode: nothing is drawn. The transcript of written text goes to the output descriptor
 // and keys are the bytes of the input descriptor, read only when the program waits for one.
 // A closed output ends the program quietly with status 141, as a closed pipe does elsewhere.
+// With a signal watch, SIGTERM, SIGHUP, SIGINT or SIGQUIT end the program with 128 + the signal
+// at the next wait or check for a key, even while it waits for input.
 #pragma once
 
 #include <string>
 
 #include "console/display.h"
 
+class SignalWatch;
+
 class StreamDisplay : public Display {
 public:
-    StreamDisplay(int inputFd, int outputFd);
+    StreamDisplay(int inputFd, int outputFd, SignalWatch* signals = nullptr);
     ~StreamDisplay() override;
 
     void transcribeChar(unsigned char c) override;
@@ -26,7 +30,10 @@ private:
     void flushOutput() noexcept;
     // Throws the end that a failed write of the transcript asked for.
     void endIfOutputFailed();
-    // The next input byte, waiting for it when none is buffered; -1 at the end of the input.
+    // Throws ProgramEnd{128 + signal} when a terminating signal waits to be taken.
+    void endIfSignalled();
+    // The next input byte, waiting for it (or for a signal) when none is buffered; -1 at the
+    // end of the input.
     int nextByte();
     // When no byte is buffered, takes what the input holds now, without waiting.
     void readAvailable();
@@ -35,6 +42,7 @@ private:
 
     int inputFd_;
     int outputFd_;
+    SignalWatch* signals_;
     std::string output_;
     std::string input_;  // bytes read but not yet taken as keys
     std::size_t inputStart_ = 0;

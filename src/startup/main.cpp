@@ -1,5 +1,7 @@
 // Program entry: --help and --version, the choice of display (terminal or stream), the console
-// and the one RunState, and the end of the program mapped to its exit status.
+// and the one RunState, and the end of the program mapped to its exit status. The terminating
+// signals are watched for the whole run: the terminal display keeps its own watch, stream mode
+// gets one here.
 #include <unistd.h>
 
 #include <clocale>
@@ -9,12 +11,14 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "console/console.h"
 #include "console/curses_display.h"
 #include "console/printer_channel.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/stream_display.h"
 #include "startup/run_state.h"
 #include "startup/startup.h"
@@ -24,19 +28,28 @@ namespace {
 
 constexpr int internalErrorStatus = 70;
 
-// Terminal mode when both ends are terminals and the terminal can be set up, else stream mode.
-std::unique_ptr<Display> chooseDisplay() {
+// Terminal mode when both ends are terminals and the terminal can be set up, else stream mode,
+// with `signals` made for it (left empty, signals then end the process as usual, when no pipe
+// can be had).
+std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
     if (::isatty(0) && ::isatty(1)) {
         std::string why;
         if (auto display = CursesDisplay::open(why)) return display;
         std::fprintf(stderr, "trelvix: %s; using stream mode\n", why.c_str());
     }
-    return std::make_unique<StreamDisplay>(0, 1);
+    try {
+        signals = std::make_unique<SignalWatch>();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "trelvix: cannot watch for signals: %s\n", error.what());
+    }
+    return std::make_unique<StreamDisplay>(0, 1, signals.get());
 }
 
-void flushPrinter(Console& console) {
+// The listing's last bytes, and for a printer command its verdict: a command that failed has
+// not printed what it was given, whatever the pipe took.
+void closePrinter(PrinterChannel& printer) {
     try {
-        console.printerFlush();
+        printer.close();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "trelvix: printer: %s\n", e.what());
     }
@@ -52,7 +65,8 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::setlocale(LC_ALL, "");
-    std::unique_ptr<Display> display = chooseDisplay();
+    std::unique_ptr<SignalWatch> streamSignals;  // outlives the display that reads it
+    std::unique_ptr<Display> display = chooseDisplay(streamSignals);
     std::unique_ptr<PrinterChannel> printer = makePrinterChannel(std::getenv("TRELVIX_PRINTER"));
     Console console(*display, *printer);
     RunState state;
@@ -60,7 +74,7 @@ int main(int argc, char** argv) {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
     } catch (const ProgramEnd& end) {
         state.files.closeAll();
-        flushPrinter(console);
+        closePrinter(*printer);
         display->finish(console.screen());
         if (!end.diagnostic.empty()) std::fprintf(stderr, "%s\n", end.diagnostic.c_str());
         return end.status;

@@ -1,6 +1,7 @@
 // translate: file 1 through the stream translator into file 3, in blocks, then the output is
 // cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
-// program with its message and status 1.
+// program with its message and status 1; a terminating signal, taken between blocks, ends it
+// with its message, the output cut after what was written, and status 128 + the signal.
 #include "translator/translator.h"
 
 #include <cassert>
@@ -9,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "startup/run_state.h"
 #include "translator/matcher.h"
 #include "translator/stream_translator.h"
@@ -28,6 +30,17 @@ private:
     console.writeText(message);
     console.writeLine(name);
     endProgram(1);
+}
+
+// The output holds a translated beginning and nothing after it, and the message says so.
+[[noreturn]] void interrupted(Console& console, OutputFile& output, const std::string& name, int number) {
+    try {
+        output.cutAfterWritten();
+    } catch (const FileError&) {
+    }
+    console.writeText("Translation Interrupted, Output File Incomplete ");
+    console.writeLine(name);
+    endProgram(128 + number);
 }
 
 }  // namespace
@@ -58,6 +71,9 @@ void translate(RunState& state, Console& console) {
     StreamTranslator translator(matcher, sink);
     std::int64_t position = 1;
     for (;;) {
+        if (const int number = SignalWatch::untakenTermination(); number != 0) {
+            interrupted(console, output, state.outName, number);
+        }
         std::span<unsigned char> space = translator.space();
         std::size_t n = 0;
         try {

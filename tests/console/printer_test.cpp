@@ -223,4 +223,31 @@ TEST_F(CommandChannel, CommandThatExitsGivesPrinterErrorAndRestartsOnARepeat) {
     EXPECT_EQ(contents(marker).substr(0, 8), "run\nrun\n");
 }
 
+// Bytes that went into the pipe are no proof of printing: the end of the channel waits for the
+// command and reports one that failed, so a lost listing is not taken for a printed one.
+TEST_F(CommandChannel, CloseReportsACommandThatFailed) {
+    const fs::path path = dir_ / "printed";
+    const struct {
+        std::string setting;
+        std::string error;  // empty: no error
+    } cases[] = {
+        {"|cat > '" + path.string() + "'", ""},
+        {"|cat >/dev/null; exit 3", ": exited with status 3"},
+        {"|cat >/dev/null; kill -TERM $$", ": ended by signal 15"},
+    };
+    // Each command reads its input first, so that the write cannot meet a closed pipe.
+    for (const auto& c : cases) {
+        auto channel = makePrinterChannel(c.setting.c_str());
+        channel->send("line\r\n");
+        std::string error;
+        try {
+            channel->close();
+        } catch (const PrinterError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error.empty() ? "" : c.setting + c.error) << c.setting;
+    }
+    EXPECT_EQ(contents(path), "line\r\n");
+}
+
 }  // namespace

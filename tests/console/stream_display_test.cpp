@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "console/console.h"
 #include "console/printer_channel.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/screen.h"
 #include "support/scripted_display.h"
 
@@ -128,6 +130,33 @@ TEST(StreamDisplay, TakeEscapeTakesOnlyAWaitingEscape) {
     EXPECT_TRUE(f.display.takeEscape(f.screen, 0));
     f.input.closeWrite();
     EXPECT_EQ(f.display.waitKey(f.screen), Key::ctrlBreak());
+}
+
+// With a signal watch, a terminating signal ends the program at the next wait for a key, and
+// a check for a key while printing, with 128 + the signal; the transcript is written first.
+TEST(StreamDisplay, ATerminatingSignalEndsTheWaitWithItsStatus) {
+    for (const bool waiting : {true, false}) {
+        Pipe input, output;
+        SignalWatch watch;
+        StreamDisplay display(input.readEnd, output.writeEnd, &watch);
+        Screen screen;
+        display.transcribeChar('x');
+        std::raise(SIGINT);
+        int status = -1;
+        try {
+            if (waiting) {
+                display.waitKey(screen);
+            } else {
+                display.pollKey(screen);
+            }
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        }
+        EXPECT_EQ(status, 128 + SIGINT) << waiting;
+        if (waiting) {
+            EXPECT_EQ(output.drain(), "x");
+        }
+    }
 }
 
 TEST(StreamDisplay, ClosedOutputEndsTheProgramQuietly) {

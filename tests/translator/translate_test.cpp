@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "console/display.h"
 #include "console/printer_channel.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "startup/run_state.h"
 #include "translator/translator.h"
 #include "translator_model.h"
@@ -131,6 +133,20 @@ TEST_F(TranslateTest, AnEmptyInputLeavesTheOutputAsItWas) {
     EXPECT_EQ(display_.transcript, "No Data in Input File IN.DAT\n");
     EXPECT_EQ(readFile(path("out")), text("old content"));
     EXPECT_EQ(state_.fileLength, 0);
+}
+
+// A terminating signal is taken between blocks: the run says the output is incomplete, leaves
+// no old bytes behind what was written, and ends with 128 + the signal, never as a success.
+TEST_F(TranslateTest, ASignalEndsTheTranslationAsIncomplete) {
+    state_.substitutions = makeTable({{text("A"), text("B")}});
+    writeFile(path("in"), ByteString(2 * StreamTranslator::defaultBlockSize, 'A'));
+    writeFile(path("out"), ByteString(5000, 'Z'));
+    SignalWatch watch;
+    std::raise(SIGTERM);
+    EXPECT_EQ(run(path("in"), path("out")), 128 + SIGTERM);
+    EXPECT_EQ(display_.transcript, "Translation Interrupted, Output File Incomplete OUT.DAT\n");
+    EXPECT_EQ(readFile(path("out")), ByteString());
+    EXPECT_EQ(watch.takeTermination(), SIGTERM);
 }
 
 }  // namespace
