@@ -65,6 +65,11 @@ SignalWatch::SignalWatch() {
     action.sa_flags = SA_RESTART;  // reads and writes elsewhere carry on; poll() still wakes
     for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
         sigaction(watchedSignals[i], &action, &previous_[i]);
+        // A signal ignored when the program started (nohup, a background job of a script)
+        // stays ignored, as whoever started the program asked.
+        if (watchedSignals[i] != SIGWINCH && previous_[i].sa_handler == SIG_IGN) {
+            sigaction(watchedSignals[i], &previous_[i], nullptr);
+        }
     }
 }
 

@@ -50,10 +50,29 @@ TEST(SignalWatchDeathTest, ASecondUntakenRequestEndsTheProcessAtOnce) {
 
 TEST(SignalWatch, EveryTerminatingSignalIsCaught) {
     for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        std::signal(number, SIG_DFL);  // not ignored, whatever this test was started with
         SignalWatch watch;
         raise(number);
         EXPECT_EQ(watch.takeTermination(), number) << number;
     }
+}
+
+// As under nohup: a signal ignored before the watch stays ignored while it watches.
+TEST(SignalWatch, ASignalIgnoredBeforeStaysIgnored) {
+    std::signal(SIGHUP, SIG_IGN);
+    {
+        SignalWatch watch;
+        raise(SIGHUP);
+        EXPECT_EQ(watch.takeTermination(), 0);
+        EXPECT_EQ(SignalWatch::untakenTermination(), 0);
+        raise(SIGTERM);
+        EXPECT_EQ(SignalWatch::untakenTermination(), SIGTERM);
+        EXPECT_EQ(watch.takeTermination(), SIGTERM);
+    }
+    struct sigaction after {};
+    sigaction(SIGHUP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST(SignalWatch, PreviousHandlersComeBack) {

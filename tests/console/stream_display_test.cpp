@@ -137,6 +137,7 @@ TEST(StreamDisplay, TakeEscapeTakesOnlyAWaitingEscape) {
 TEST(StreamDisplay, ATerminatingSignalEndsTheWaitWithItsStatus) {
     for (const bool waiting : {true, false}) {
         Pipe input, output;
+        std::signal(SIGINT, SIG_DFL);  // not ignored, whatever this test was started with
         SignalWatch watch;
         StreamDisplay display(input.readEnd, output.writeEnd, &watch);
         Screen screen;

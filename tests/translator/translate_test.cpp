@@ -141,6 +141,7 @@ TEST_F(TranslateTest, ASignalEndsTheTranslationAsIncomplete) {
     state_.substitutions = makeTable({{text("A"), text("B")}});
     writeFile(path("in"), ByteString(2 * StreamTranslator::defaultBlockSize, 'A'));
     writeFile(path("out"), ByteString(5000, 'Z'));
+    std::signal(SIGTERM, SIG_DFL);  // not ignored, whatever this test was started with
     SignalWatch watch;
     std::raise(SIGTERM);
     EXPECT_EQ(run(path("in"), path("out")), 128 + SIGTERM);
