@@ -55,16 +55,10 @@ void closePrinter(PrinterChannel& printer) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
-        std::fputs((arguments[0] == "--help" ? usageText() : versionText()).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    std::setlocale(LC_ALL, "");
+// The run from the choice of display on. Every failure that reaches here leaves through the
+// display's finish (or, when the display itself failed to come up, its destructor), so the
+// terminal is given back whatever happened.
+int runProgram(const std::vector<std::string>& arguments) {
     std::unique_ptr<SignalWatch> streamSignals;  // outlives the display that reads it
     std::unique_ptr<Display> display = chooseDisplay(streamSignals);
     std::unique_ptr<PrinterChannel> printer = makePrinterChannel(std::getenv("TRELVIX_PRINTER"));
@@ -80,6 +74,30 @@ int main(int argc, char** argv) {
         return end.status;
     } catch (const std::exception& e) {
         display->finish(console.screen());
+        std::fprintf(stderr, "trelvix: internal error: %s\n", e.what());
+        return internalErrorStatus;
+    } catch (...) {
+        display->finish(console.screen());
+        std::fputs("trelvix: internal error: unknown exception\n", stderr);
+        return internalErrorStatus;
+    }
+    return internalErrorStatus;  // startProgram never returns
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
+        std::fputs((arguments[0] == "--help" ? usageText() : versionText()).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::setlocale(LC_ALL, "");
+    try {
+        return runProgram(arguments);
+    } catch (const std::exception& e) {
+        // Setting up failed (no memory for the display, say): its destructors have run.
         std::fprintf(stderr, "trelvix: internal error: %s\n", e.what());
         return internalErrorStatus;
     }

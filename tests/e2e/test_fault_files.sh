@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Files that fail under the program, in stream mode: an output on a full device, an input that
+# cannot be opened or is a directory, an input that shrinks while the viewer shows it, and
+# DEFPATH naming a missing directory. Each ends with its message and never hangs or crashes.
+source "$(dirname "$0")/stream_faults_lib.sh"
+
+printf 'PARSE\r\n/"O" , /"0"\r\nEND\r\n' >o.def
+printf 'HELLO WORLD' >in.txt
+
+# A full device: the write fails, the program says so and ends with status 1.
+ln -s /dev/full full.out
+run_keys '' in.txt /D:o.def /O:full.out /P
+expect_status "output on /dev/full" 1
+expect_line "output on /dev/full" "Unable to Write Output File FULL.OUT"
+no_sanitizer_report "output on /dev/full"
+
+# An input that cannot be opened: the recovery menu, not a crash. Permissions do not stop
+# root, so as root a file that refuses reading to everybody stands in.
+if ((EUID != 0)); then
+    printf 'secret' >locked.bin
+    chmod 000 locked.bin
+    unreadable=locked.bin
+elif ! head -c 1 /proc/sys/vm/drop_caches >/dev/null 2>&1 && [[ -e /proc/sys/vm/drop_caches ]]; then
+    ln -s /proc/sys/vm/drop_caches locked.bin
+    unreadable=locked.bin
+else
+    echo "SKIP (one case): no file here refuses reading to root"
+    unreadable=
+fi
+if [[ -n $unreadable ]]; then
+    for extra in "" "/D:o.def /O:x.out /P"; do
+        # shellcheck disable=SC2086
+        run_keys 'Q' "$unreadable" $extra
+        expect_status "unreadable input $extra" 0
+        expect_line "unreadable input $extra" "Unable to Open Input File LOCKED.BIN"
+        expect_line "unreadable input $extra" "Option (R=Retry,Q=Quit,N=New File,A=All New Files) >Q"
+    done
+    [[ ! -e x.out ]] || bad "unreadable input: an output file was made"
+fi
+
+# A directory as the input: it is not a file, so the not-found menu.
+mkdir dir.bin
+run_keys 'Q' dir.bin
+expect_status "directory as input" 0
+expect_line "directory as input" "Input File was not found-DIR.BIN"
+
+# An input that shrinks while the viewer shows it: the page that can no longer be read is
+# given up with a message, the viewer goes on taking keys and Q ends it normally.
+head -c 10000 /dev/zero | tr '\0' 'a' >shrink.bin
+rm -f keys
+mkfifo keys
+timeout 60 "$bin" shrink.bin <keys >out.txt 2>err.txt &
+pid=$!
+exec 3>keys
+printf '\0\x51' >&3  # PgDn
+for ((i = 0; i < 100; i++)); do
+    grep -q 'Starting Byte =  400 ' out.txt 2>/dev/null && break
+    sleep 0.1
+done
+truncate -s 100 shrink.bin
+printf '\0\x51\0\x47Q' >&3  # PgDn, Home, Q
+exec 3>&-
+wait "$pid"
+rc=$?
+expect_status "input shrinking under the viewer" 0
+expect_text "input shrinking under the viewer" "the input file ends before byte"
+expect_line "input shrinking under the viewer" "Input File = SHRINK.BIN"
+no_sanitizer_report "input shrinking under the viewer"
+
+# DEFPATH naming a missing directory: the definition file is simply not found.
+DEFPATH=/nonexistent/definitions run_keys 'Q' in.txt /D:MISSING.DEF /P
+expect_status "DEFPATH missing" 0
+expect_line "DEFPATH missing" "Definition File was not found-MISSING.DEF"
+# ... while a definition file in the current directory is still found.
+DEFPATH=/nonexistent/definitions run_keys '' in.txt /D:o.def /O:res.txt /P
+expect_status "DEFPATH missing, file here" 0
+[[ "$(cat RES.TXT 2>/dev/null)" == "HELL0 W0RLD" ]] || bad "DEFPATH missing, file here: output '$(cat RES.TXT 2>/dev/null)'"
+
+finish

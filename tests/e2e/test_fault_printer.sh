@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Printers that fail, in stream mode: a command that fails or exits at once, and a printer file
+# that cannot be created. The F listing must not hang: a failing step is given up after a
+# bounded number of repetitions, the viewer goes on taking keys, and the failure is reported.
+source "$(dirname "$0")/stream_faults_lib.sh"
+
+# Big enough that the listing overflows the pipe and the channel's buffer, and small ones that
+# fit into them (the command has failed all the same: its status tells).
+head -c 300000 /dev/urandom >big.bin
+printf 'a few bytes' >small.bin
+
+for setting in '|false' '|exit 1' '/nonexistent/dir/x'; do
+    for input in big.bin small.bin; do
+        what="TRELVIX_PRINTER='$setting', $input"
+        TRELVIX_PRINTER=$setting run_keys 'F\0\x51Q' "$input"  # F listing, PgDn, Q
+        expect_status "$what" 0
+        ((took <= 30)) || bad "$what: took ${took}s"
+        expect_line "$what" "Printing... (Press 'S' to Stop)"
+        # Q was still taken after the listing: the viewer's last page is blank.
+        [[ "$(tail -c 1 out.txt | od -An -c | tr -d ' ')" == '\n' ]] || bad "$what: transcript ends oddly"
+        expect_text "$what" "${setting}"
+        no_sanitizer_report "$what"
+    done
+done
+
+# A printer that works takes the whole listing, ended by a form feed.
+rm -f printer.out
+run_keys 'FQ' small.bin
+expect_status "working printer" 0
+[[ "$(tail -c 1 printer.out | od -An -tx1 | tr -d ' ')" == 0c ]] || bad "working printer: no form feed at the end"
+grep -a -q '61 20 66 65 77' printer.out || bad "working printer: the bytes are not listed"
+
+finish

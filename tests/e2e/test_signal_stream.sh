@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Signals in stream mode: a translation in progress (a 2 GiB sparse input) ended by SIGTERM or
+# SIGINT says the output is incomplete, leaves only translated bytes in it and ends with
+# 128 + the signal, never as a success; a prompt waiting for input ends at once with 128 + N.
+source "$(dirname "$0")/stream_faults_lib.sh"
+set -m  # background jobs get SIGINT like any other process, not ignored
+
+# start_bg INPUT ARGS...: runs the program in the background with INPUT as standard input.
+start_bg() {
+    local input=$1
+    shift
+    "$bin" "$@" <"$input" >out.txt 2>err.txt &
+    pid=$!
+}
+
+# end_bg: waits up to 20 s for the background run; its status in $rc.
+end_bg() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        bad "the program did not end after the signal"
+        kill -KILL "$pid"
+    fi
+    wait "$pid"
+    rc=$?
+}
+
+truncate -s 2G sparse.bin
+printf 'PARSE\r\n/H00 , /H01\r\nEND\r\n' >z.def
+for signal in TERM INT; do
+    number=$(kill -l "$signal")
+    # An older, longer output: none of its bytes may stay behind the translated ones.
+    head -c 1000000 /dev/zero | tr '\0' 'Z' >OUT.BIN
+    start_bg /dev/null sparse.bin /D:z.def /O:OUT.BIN /P
+    sleep 1.5
+    kill -"$signal" "$pid"
+    end_bg
+    expect_status "translation, SIG$signal" $((128 + number))
+    expect_line "translation, SIG$signal" "Translation Interrupted, Output File Incomplete OUT.BIN"
+    size=$(stat -c %s OUT.BIN)
+    ((size < 2147483648)) || bad "translation, SIG$signal: the output is complete ($size bytes)"
+    [[ $(tr -d '\001' <OUT.BIN | head -c 1 | wc -c) -eq 0 ]] ||
+        bad "translation, SIG$signal: the output holds bytes that are not translated ones"
+    no_sanitizer_report "translation, SIG$signal"
+done
+rm -f sparse.bin OUT.BIN
+
+# A prompt waiting for input that never comes.
+mkfifo keys
+for signal in TERM INT HUP; do
+    number=$(kill -l "$signal")
+    sleep 30 >keys &
+    writer=$!
+    start_bg keys
+    for ((i = 0; i < 100; i++)); do
+        grep -q 'Input File >' out.txt && break
+        sleep 0.1
+    done
+    kill -"$signal" "$pid"
+    end_bg
+    kill "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
+    expect_status "prompt, SIG$signal" $((128 + number))
+    expect_line "prompt, SIG$signal" "Input File >"
+done
+
+finish
