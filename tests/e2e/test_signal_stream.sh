@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signals in stream mode: a translation in progress (a 2 GiB sparse input) ended by SIGTERM or
 # SIGINT says the output is incomplete, leaves only translated bytes in it and ends with
-# 128 + the signal, never as a success; a prompt waiting for input ends at once with 128 + N.
+# 128 + the signal, never as a success; a listing in progress and a prompt waiting for input
+# end at once with 128 + N.
 source "$(dirname "$0")/stream_faults_lib.sh"
 set -m  # background jobs get SIGINT like any other process, not ignored
 
@@ -45,6 +46,20 @@ for signal in TERM INT; do
     [[ $(tr -d '\001' <OUT.BIN | head -c 1 | wc -c) -eq 0 ]] ||
         bad "translation, SIG$signal: the output holds bytes that are not translated ones"
     no_sanitizer_report "translation, SIG$signal"
+done
+
+# A listing in progress (the whole 2 GiB to the printer): the check for keys between printed
+# lines takes the signal.
+printf 'F' >f.keys
+for signal in TERM INT; do
+    number=$(kill -l "$signal")
+    TRELVIX_PRINTER=/dev/null start_bg f.keys sparse.bin
+    sleep 1.5
+    kill -"$signal" "$pid"
+    end_bg
+    expect_status "listing, SIG$signal" $((128 + number))
+    expect_line "listing, SIG$signal" "Printing... (Press 'S' to Stop)"
+    no_sanitizer_report "listing, SIG$signal"
 done
 rm -f sparse.bin OUT.BIN
 

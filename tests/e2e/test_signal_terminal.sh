@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Signals in terminal mode (tmux): SIGINT, SIGTERM and SIGHUP to the viewer and to a prompt end
-# the program with 128 + the signal and leave the terminal as it was: canonical input and echo.
+# Signals in terminal mode (tmux): SIGINT, SIGTERM and SIGHUP to the viewer, to a prompt and to
+# a translation in progress end the program with 128 + the signal (a translation says that its
+# output is incomplete) and leave the terminal as it was: canonical input and echo.
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/terminal_restore_lib.sh"
 
 head -c 2000 /dev/urandom >"$work/data.bin"
+truncate -s 2G "$work/sparse.bin"
+printf 'PARSE\r\n/H00 , /H01\r\nEND\r\n' >"$work/zero.def"
+ln -s /dev/null "$work/null.out"
 for signal in INT TERM HUP; do
     number=$(kill -l "$signal")
     # In the viewer, waiting for a key.
@@ -20,5 +24,13 @@ for signal in INT TERM HUP; do
     kill -"$signal" "$(program_pid)"
     expect_exit "prompt, SIG$signal" $((128 + number))
     expect_shell_usable "prompt, SIG$signal"
+    # A translation that runs for a while.
+    run_in_pane -- sparse.bin /D:zero.def /O:null.out /P
+    program_pid >/dev/null
+    sleep 1
+    kill -"$signal" "$(program_pid)"
+    expect_exit "translation, SIG$signal" $((128 + number))
+    tmux_wait_for "Translation Interrupted, Output File Incomplete NULL.OUT"
+    expect_shell_usable "translation, SIG$signal"
 done
 finish
