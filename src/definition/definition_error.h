@@ -18,5 +18,11 @@ private:
     int column_;
 };
 
-// Not a std::exception: only the end-of-definition step catches it.
-struct EndOfDefinition {};
+// Not a std::exception: only the end-of-definition step catches it. It carries the place of
+// the end (just past the last byte) so that an end inside a statement can be reported there;
+// endedInsideStatement (definition.h) turns it into the DefinitionFileError to show.
+struct EndOfDefinition {
+    int line = 0;
+    int column = 0;
+    bool afterLoneLineEnd = false;  // the last byte is a CR or LF that is not part of CR LF
+};
