@@ -34,6 +34,7 @@ screen)
     ;;
 sheet)
     (cd "$tmp/examples" && printf 'W40\nP10\nFQ' | TRELVIX_PRINTER="$tmp/sheet.prn" "$bin" SALES.DAT >/dev/null)
+    # shellcheck disable=SC1003  # GNU sed: add the missing last line end
     LC_ALL=C sed -e 's/\r$//' -e 's/\f/<FF>/' -e 's/[[:space:]]*$//' -e '$a\' "$tmp/sheet.prn"
     ;;
 *)

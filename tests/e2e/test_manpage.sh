@@ -12,7 +12,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 [ -f "$page" ] || { echo "FAIL: $page is missing"; exit 1; }
 if command -v man >/dev/null; then
-    LC_ALL=C MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l "$page" >"$tmp/out" 2>"$tmp/err" </dev/null
+    LC_ALL=C MANWIDTH=80 man --warnings -l "$page" >"$tmp/out" 2>"$tmp/err" </dev/null
     rc=$?
 elif command -v groff >/dev/null; then
     groff -man -Tascii -ww -rLL=80n "$page" >"$tmp/out" 2>"$tmp/err"

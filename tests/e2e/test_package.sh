@@ -30,7 +30,7 @@ if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack
     echo "FAIL: cpack failed:"; tail -10 "$tmp/cpack.log"; exit 1
 fi
 debs=("$tmp"/pkg/*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made ${#debs[@]} packages"; exit 1; }
+{ [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ]; } || { echo "FAIL: cpack made ${#debs[@]} packages"; exit 1; }
 deb=${debs[0]}
 [ "$(basename "$deb")" = "trelvix_1.10_$(dpkg --print-architecture 2>/dev/null || echo amd64).deb" ] \
     || bad "package file name $(basename "$deb")"

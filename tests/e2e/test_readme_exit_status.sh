@@ -5,10 +5,11 @@
 set -u
 bin=$(realpath "${1:?usage: test_readme_exit_status.sh path/to/trelvix}")
 fail=0
+# shellcheck source=tests/e2e/examples_lib.sh
 source "$(dirname "$0")/examples_lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+cd "$tmp" || exit 1
 unset DEFPATH
 export TRELVIX_PRINTER=$tmp/printer.out
 cp "$repo/examples/SAMPLE.BIN" "$repo/examples/ITEMS.DEF" .
@@ -31,7 +32,7 @@ cases=(
 for case in "${cases[@]}"; do
     IFS='|' read -r want keys args message <<<"$case"
     rm -f ITEMS.TXT X.TXT
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2059,SC2086  # a printf format of keys; words of arguments
     printf "$keys" | timeout 20 "$bin" $args >transcript 2>stderr
     rc=$?
     [ "$rc" -eq "$want" ] || bad "trelvix $args: exit status $rc, expected $want"
