@@ -194,30 +194,23 @@ std::string Console::promptLine(std::string_view prompt) {
     }
 }
 
-namespace {
-
-template <typename Edit, typename Redo>
-std::int64_t promptNumber(NumberWidth width, Edit edit, Redo redo) {
+std::int64_t Console::promptNumber(std::string_view prompt, NumberWidth width) {
     for (;;) {
-        const NumberReply reply = readNumberReply(edit(), width);
+        const NumberReply reply = readNumberReply(editReply(prompt), width);
         if (reply.status == NumberReply::Status::accepted) return reply.value;
-        redo(reply.status == NumberReply::Status::overflow);
+        redoFromStart(reply.status == NumberReply::Status::overflow);
     }
 }
 
-}  // namespace
-
+// Overflow: a decimal value outside -32768..32767, or &H/&O digits beyond 16 bits (&H8000 to
+// &HFFFF are the negative values in two's complement).
 int Console::promptInteger(std::string_view prompt) {
-    // Overflow: a decimal value outside -32768..32767, or &H/&O digits beyond 16 bits.
-    return static_cast<int>(promptNumber(
-        NumberWidth::bits16, [&] { return editReply(prompt); }, [&](bool overflow) { redoFromStart(overflow); }));
+    return static_cast<int>(promptNumber(prompt, NumberWidth::bits16));
 }
 
-std::int64_t Console::promptLong(std::string_view prompt) {
-    // Byte positions are 64-bit here: overflow is a decimal value outside the signed 64-bit range.
-    return promptNumber(
-        NumberWidth::bits64, [&] { return editReply(prompt); }, [&](bool overflow) { redoFromStart(overflow); });
-}
+// Byte positions are 64-bit here, so the reply is too: overflow is a decimal value outside the
+// signed 64-bit range, or &H/&O digits beyond 64 bits.
+std::int64_t Console::promptLong(std::string_view prompt) { return promptNumber(prompt, NumberWidth::bits64); }
 
 // The end of the input reaches here as Ctrl+Break, so a script that runs out of keys ends.
 Key Console::readKey() { return checkBreak(display_.waitKey(screen_)); }
