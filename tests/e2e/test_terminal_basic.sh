@@ -23,14 +23,5 @@ status="$(tmux_wait_exit)"
 screen="$(tmux_capture)"
 grep -qF "Trelvix 1.10" <<<"$screen" || fail "the banner did not stay in the shell"
 grep -qF "Definition File >" <<<"$screen" || fail "the last prompt did not stay in the shell"
-[[ "$(tmux_cmd display -p -t "$TMUX_TARGET" '#{alternate_on} #{keypad_cursor_flag} #{cursor_flag}')" == "0 0 1" ]] ||
-    fail "alternate screen, cursor keys mode or cursor visibility not restored"
-
-tmux_type "stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl|isig)' | tr '\n' ' '; echo :stty"
-tmux_send Enter
-tmux_wait_for ":stty"
-modes="$(tmux_capture | grep -F ':stty' | grep -v 'stty -a')"
-for mode in icanon echo icrnl isig; do
-    grep -qE "(^| )$mode( |$)" <<<"$modes" || fail "terminal mode $mode not restored: $modes"
-done
+tmux_expect_restored_terminal
 echo "PASS"
