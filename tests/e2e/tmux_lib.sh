@@ -24,9 +24,11 @@ fail() {
     exit 1
 }
 
-# The terminal type to run under: the one tmux emulates, if this machine's terminfo knows it.
+# The terminal type to run under: TRELVIX_TEST_TERM if set, else the one tmux emulates, if
+# this machine's terminfo knows it.
 tmux_term() {
     local t
+    if [[ -n "${TRELVIX_TEST_TERM:-}" ]]; then echo "$TRELVIX_TEST_TERM"; return; fi
     for t in tmux-256color screen-256color screen; do
         if infocmp "$t" >/dev/null 2>&1; then echo "$t"; return; fi
     done
