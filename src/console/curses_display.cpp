@@ -65,7 +65,7 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
 
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
-        failure = "TERM is not set, so the terminal cannot be used";
+        failure = "TERM is not set";
         return nullptr;
     }
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
