@@ -57,6 +57,8 @@ public:
         int column;
     };
     Place placeOf(int position) const;
+    // What readChar throws past the last byte: the place just after it.
+    EndOfDefinition endOfText() const;
 
 private:
     std::span<const unsigned char> bytes_;

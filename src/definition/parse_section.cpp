@@ -60,7 +60,7 @@ void ParseSectionReader::readPairLine() {
     readSequence();
     if (sequenceLength() == 0) reader_.failAt(lineStart, "empty from-sequence");
     if (reader_.currentChar() != ',') reader_.fail("\",\" expected after the from-sequence");
-    ByteString from = std::exchange(sequenceBuffer_, {});
+    ByteString from = sequenceBuffer_;
     table_.startsSequence[from.front()] = true;
 
     clearSequence();
@@ -68,7 +68,7 @@ void ParseSectionReader::readPairLine() {
     reader_.skipBlanks();
     if (reader_.currentChar() != '/') reader_.fail("\"/\" expected after the \",\"");
     readSequence();
-    ByteString to = std::exchange(sequenceBuffer_, {});
+    ByteString to = sequenceBuffer_;
     reader_.expectLineEnd("line end expected after the to-sequence");
 
     if (table_.pairCount == static_cast<int>(SubstitutionTable::capacity)) {
