@@ -52,10 +52,23 @@ public:
     void printerWriteLine(std::string_view text = {});
     void printerFlush();
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
+    int printerWidth() const { return printerWidth_; }
+    int printerColumn() const { return printerColumn_; }
 
     const Screen& screen() const { return screen_; }
 
 private:
+    // The character rule for each character of the text, without the item rule.
+    void writeCharacters(std::string_view text);
+    // Writes the prompt, lets the user edit a reply and returns it as edited after Enter.
+    std::string editReply(std::string_view prompt);
+    // The refusal of a reply: an empty row, "Overflow" when it is one, "Redo from start".
+    void redoFromStart(bool overflow);
+    // Ctrl+C, Ctrl+Break, or the end of the input: "*Break*" and the end of the program.
+    [[noreturn]] void breakOff();
+    Key checkBreak(Key key);
+    void lineEnd();
+
     Display& display_;
     PrinterChannel& printer_;
     Screen screen_;

@@ -1,8 +1,84 @@
-// The stream translator (filled in by the translator work).
+// translate: file 1 through the stream translator into file 3, in blocks, then the output is
+// cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
+// program with its message and status 1.
 #include "translator/translator.h"
+
+#include <cassert>
+#include <span>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/program_end.h"
 #include "startup/run_state.h"
+#include "translator/matcher.h"
+#include "translator/stream_translator.h"
 
-void translate(RunState&, Console&) { endProgram(); }
+namespace {
+
+class OutputFileSink : public ByteSink {
+public:
+    explicit OutputFileSink(OutputFile& file) : file_(file) {}
+    void put(std::span<const unsigned char> bytes) override { file_.write(bytes); }
+
+private:
+    OutputFile& file_;
+};
+
+[[noreturn]] void fail(Console& console, std::string_view message, const std::string& name) {
+    console.writeText(message);
+    console.writeLine(name);
+    endProgram(1);
+}
+
+}  // namespace
+
+void translate(RunState& state, Console& console) {
+    assert(state.files.input && state.files.output);
+    InputFile& input = *state.files.input;
+    OutputFile& output = *state.files.output;
+    const char* readFailure = "Unable to Read Input File ";
+    const char* writeFailure = "Unable to Write Output File ";
+
+    bool sameFile = false;
+    try {
+        state.fileLength = input.length();
+        sameFile = input.identity() == output.identity();
+    } catch (const FileError&) {
+        fail(console, readFailure, state.inName);
+    }
+    if (state.fileLength == 0) {
+        console.writeText("No Data in Input File ");
+        console.writeLine(state.inName);
+        endProgram(0);
+    }
+    if (sameFile) fail(console, "Output File is the Input File ", state.outName);
+
+    Matcher matcher(state.substitutions);
+    OutputFileSink sink(output);
+    StreamTranslator translator(matcher, sink);
+    std::int64_t position = 1;
+    for (;;) {
+        std::span<unsigned char> space = translator.space();
+        std::size_t n = 0;
+        try {
+            n = input.readAt(position, space);
+        } catch (const FileError&) {
+            fail(console, readFailure, state.inName);
+        }
+        position += static_cast<std::int64_t>(n);
+        try {
+            translator.commit(n);
+        } catch (const FileError&) {
+            fail(console, writeFailure, state.outName);
+        }
+        // readAt fills the block unless the input has ended.
+        if (n < space.size()) break;
+    }
+    try {
+        translator.finish();
+        output.cutAfterWritten();
+    } catch (const FileError&) {
+        fail(console, writeFailure, state.outName);
+    }
+    endProgram(0);
+}

@@ -1,0 +1,48 @@
+// The translation itself, fed with blocks of input and told when the input ends; it knows no
+// files. Bytes whose match cannot be decided yet (at most longest-1 of them) are carried to the
+// next block; the translated bytes go out through a ByteSink in large pieces.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "translator/matcher.h"
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Takes every byte or throws.
+    virtual void put(std::span<const unsigned char> bytes) = 0;
+};
+
+class StreamTranslator {
+public:
+    static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t windowSize = std::size_t{1} << 15;
+
+    StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize);
+
+    // Where the next block is to be read: blockSize bytes.
+    std::span<unsigned char> space();
+    // The first n bytes of space() are the next input.
+    void commit(std::size_t n);
+    // Copies bytes through space() and commit().
+    void feed(std::span<const unsigned char> bytes);
+    // The end of the input: decides the carried bytes and hands every translated byte on.
+    void finish();
+
+private:
+    void translateBuffered(bool atEnd);
+    void emit(const unsigned char* bytes, std::size_t n);
+    void flushOut();
+
+    const Matcher& matcher_;
+    ByteSink& sink_;
+    std::size_t blockSize_;
+    std::vector<unsigned char> in_;
+    std::size_t carried_ = 0;
+    std::vector<unsigned char> out_;
+    std::size_t outUsed_ = 0;
+    std::vector<Matcher::PatternId> window_;
+};

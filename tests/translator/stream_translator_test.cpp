@@ -1,0 +1,177 @@
+// The block core against the documented cases, the order of equal pairs, a byte-by-byte model
+// on random tables and inputs, every block boundary, and tables built to defeat a naive walk.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "translator_model.h"
+
+namespace {
+
+std::string hex(const ByteString& s) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    return out;
+}
+
+struct Case {
+    const char* description;
+    std::vector<std::pair<ByteString, ByteString>> pairs;
+    ByteString input;
+    ByteString expected;
+};
+
+TEST(StreamTranslator, DocumentedCases) {
+    const Case cases[] = {
+        {"empty table copies exactly", {}, bytes({0x00, 0x41, 0xFF, 0x0D, 0x0A}), bytes({0x00, 0x41, 0xFF, 0x0D, 0x0A})},
+        {"a pair after a failed start", {{bytes({0x41, 0x42}), bytes({0x58})}}, bytes({0x41, 0x41, 0x42, 0x43}), bytes({0x41, 0x58, 0x43})},
+        {"the shorter of prefix-related pairs wins",
+         {{bytes({0x41, 0x42, 0x43}), bytes({0x59})}, {bytes({0x41, 0x42}), bytes({0x58})}},
+         bytes({0x41, 0x42, 0x43}), bytes({0x58, 0x43})},
+        {"an empty to-sequence deletes", {{bytes({0x41}), {}}}, bytes({0x41, 0x42, 0x41}), bytes({0x42})},
+        {"replacements are not examined again", {{bytes({0x41, 0x42}), bytes({0x41, 0x42, 0x41, 0x42})}},
+         bytes({0x41, 0x42, 0x41, 0x42}), bytes({0x41, 0x42, 0x41, 0x42, 0x41, 0x42, 0x41, 0x42})},
+        {"an occurrence inside bytes read ahead",
+         {{bytes({0x41, 0x42, 0x43}), bytes({0x58})}, {bytes({0x42, 0x43}), bytes({0x59})}},
+         bytes({0x41, 0x42, 0x44, 0x42, 0x43}), bytes({0x41, 0x42, 0x44, 0x59})},
+        {"a candidate cut off by the end is copied", {{bytes({0x41, 0x42}), bytes({0x58})}}, bytes({0x43, 0x41}), bytes({0x43, 0x41})},
+        {"a long candidate cut off by the end", {{text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), text("!")}},
+         text("xABCDEFGHIJKLMNOPQRSTUVWXY"), text("xABCDEFGHIJKLMNOPQRSTUVWXY")},
+        {"a one-byte input replaced", {{bytes({0x41}), bytes({0x5A, 0x5A})}}, bytes({0x41}), bytes({0x5A, 0x5A})},
+        {"a one-byte input copied", {{bytes({0x41}), bytes({0x5A})}}, bytes({0x42}), bytes({0x42})},
+        {"a table whose start bytes never occur", {{bytes({0xFE, 0x01}), {}}, {bytes({0xFF}), {}}},
+         text("plain text"), text("plain text")},
+        {"the worked example",
+         {{bytes({0x09}), bytes({0x20})}, {bytes({0x0D, 0x0A}), text("<BR>\r\n")}, {bytes({0x1A}), {}},
+          {text("OLD"), text("NEW")}},
+         text("OLD\tOL\x1A" "D\r\nOLDOLD\r\r\n\x1A"), text("NEW OLD<BR>\r\nNEWNEW\r<BR>\r\n")},
+    };
+    for (const Case& c : cases) {
+        SubstitutionTable table = makeTable(c.pairs);
+        EXPECT_EQ(hex(translateBytes(table, c.input)), hex(c.expected)) << c.description;
+        EXPECT_EQ(hex(translateBytes(table, c.input, 1)), hex(c.expected)) << c.description << " (1-byte blocks)";
+        EXPECT_EQ(hex(modelTranslate(table, c.input)), hex(c.expected)) << c.description << " (model)";
+    }
+}
+
+TEST(StreamTranslator, EqualFromSequencesFollowTheInsertionOrder) {
+    // Read in the order p1..p5 the table becomes p5 p3 p2 p4 p1: p4 stands before p1, so the
+    // sequence 42 is replaced by p4's to-sequence.
+    SubstitutionTable table = makeTable({{bytes({0x42}), text("p1")},
+                                         {bytes({0x41, 0x42}), text("p2")},
+                                         {bytes({0x41}), text("p3")},
+                                         {bytes({0x42}), text("p4")},
+                                         {bytes({0x00}), text("p5")}});
+    ASSERT_EQ(table.toSeq[3], text("p4"));
+    ASSERT_EQ(table.toSeq[4], text("p1"));
+    // 41 42 gives p3 and then 42 alone: the shorter 41 stands first and wins.
+    EXPECT_EQ(translateBytes(table, bytes({0x42, 0x41, 0x42, 0x00, 0x43})), text("p4p3p4p5C"));
+}
+
+// Random tables over a small alphabet, inputs built from pieces of the from-sequences so that
+// matches and near-matches are frequent, long sequences so the walk gives up and the window
+// decides, and small blocks so that candidates cross block boundaries.
+TEST(StreamTranslator, AgreesWithTheModelOnRandomTables) {
+    const std::size_t blockSizes[] = {1, 2, 3, 7, 16, 61, 1000, StreamTranslator::defaultBlockSize};
+    for (unsigned seed = 0; seed < 400; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+        const unsigned alphabetSize = 2 + pick(2);
+        unsigned char alphabet[3];
+        for (unsigned i = 0; i < 3; ++i) alphabet[i] = static_cast<unsigned char>(pick(3) == 0 ? 0x41 + i : rng());
+        auto letter = [&] { return alphabet[pick(alphabetSize)]; };
+
+        std::vector<std::pair<ByteString, ByteString>> pairs;
+        const unsigned pairCount = pick(12);
+        for (unsigned p = 0; p < pairCount; ++p) {
+            unsigned length = pick(4) == 0 ? 1 + pick(40) : 1 + pick(5);
+            ByteString from;
+            for (unsigned k = 0; k < length; ++k) from.push_back(letter());
+            // Sometimes a repeat or a prefix of an earlier sequence.
+            if (!pairs.empty() && pick(4) == 0) {
+                const ByteString& earlier = pairs[pick(static_cast<unsigned>(pairs.size()))].first;
+                from = earlier.substr(0, 1 + pick(static_cast<unsigned>(earlier.size())));
+            }
+            ByteString to;
+            for (unsigned k = pick(4); k > 0; --k) to.push_back(static_cast<unsigned char>('a' + pick(26)));
+            pairs.emplace_back(from, to);
+        }
+        SubstitutionTable table = makeTable(pairs);
+
+        ByteString input;
+        const std::size_t inputLength = seed % 50 == 0 ? 120000 : pick(3000);
+        while (input.size() < inputLength) {
+            if (!pairs.empty() && pick(2) == 0) {
+                const ByteString& from = pairs[pick(static_cast<unsigned>(pairs.size()))].first;
+                input += from.substr(0, pick(3) == 0 ? pick(static_cast<unsigned>(from.size()) + 1) : from.size());
+            } else {
+                input.push_back(pick(8) == 0 ? static_cast<unsigned char>(rng()) : letter());
+            }
+        }
+        const ByteString expected = modelTranslate(table, input);
+        for (std::size_t blockSize : blockSizes) {
+            if (input.size() > 20000 && blockSize < 61) continue;
+            ASSERT_EQ(hex(translateBytes(table, input, blockSize)), hex(expected))
+                << "seed " << seed << ", block size " << blockSize;
+        }
+    }
+}
+
+TEST(StreamTranslator, SplitAtEveryOffset) {
+    SubstitutionTable table = makeTable({{bytes({0x09}), bytes({0x20})},
+                                         {bytes({0x0D, 0x0A}), text("<BR>\r\n")},
+                                         {bytes({0x1A}), {}},
+                                         {text("OLD"), text("NEW")},
+                                         {text("OLD STUFF AND MORE THAN SIXTEEN"), text("*")},
+                                         {text("D S"), text("_")}});
+    const ByteString input = text("OLD\tOLD STUFF AND MORE THAN SIXTEEN\r\nOLD STUFF AND MORE THAN SIXTEE\x1A\r\r\nOL");
+    const ByteString expected = modelTranslate(table, input);
+    Matcher matcher(table);
+    for (std::size_t split = 0; split <= input.size(); ++split) {
+        CollectingSink sink;
+        StreamTranslator translator(matcher, sink);
+        translator.feed({input.data(), split});
+        translator.feed({input.data() + split, input.size() - split});
+        translator.finish();
+        EXPECT_EQ(hex(sink.bytes), hex(expected)) << "split at " << split;
+    }
+}
+
+// A long sequence that almost occurs at every position: a walk from each position would read
+// far ahead every time; the window decides them all in one pass. Results must still match.
+TEST(StreamTranslator, TablesThatDefeatANaiveWalk) {
+    struct Adversary {
+        const char* description;
+        std::vector<std::pair<ByteString, ByteString>> pairs;
+        ByteString unit;
+        std::size_t repeats;
+        ByteString tail;
+    };
+    ByteString xy127z;
+    for (int i = 0; i < 127; ++i) xy127z += text("XY");
+    xy127z += text("Z");
+    const Adversary adversaries[] = {
+        {"255 x 41 then 42 on 41s",
+         {{ByteString(255, 0x41) + bytes({0x42}), bytes({0x58})}, {bytes({0x43}), bytes({0x44})}},
+         bytes({0x41}), 40000, bytes({0x42, 0x43})},
+        {"(XY)^127 Z and Y on (XY)^n", {{xy127z, text("!")}, {text("Y"), text("y")}}, text("XY"), 20000, text("Z")},
+        {"(XY)^127 Z that finally occurs", {{xy127z, text("!")}, {text("Y"), text("y")}}, text("XY"), 300,
+         text("XZXY") + xy127z},
+    };
+    for (const Adversary& a : adversaries) {
+        SubstitutionTable table = makeTable(a.pairs);
+        ByteString input;
+        for (std::size_t i = 0; i < a.repeats; ++i) input += a.unit;
+        input += a.tail;
+        const ByteString expected = modelTranslate(table, input);
+        EXPECT_EQ(translateBytes(table, input), expected) << a.description;
+        EXPECT_EQ(translateBytes(table, input, 4093), expected) << a.description << " (small blocks)";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// translate on real files: the output cut after a shorter translation, the refusal to write
+// over its own input, a full device, an empty input, and a translation across many blocks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "console/console.h"
+#include "console/display.h"
+#include "console/printer_channel.h"
+#include "console/program_end.h"
+#include "startup/run_state.h"
+#include "translator/translator.h"
+#include "translator_model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps the transcript; nobody presses keys.
+class TranscriptDisplay : public Display {
+public:
+    void transcribeChar(unsigned char c) override { transcript.push_back(static_cast<char>(c)); }
+    void transcribeLineEnd() override { transcript.push_back('\n'); }
+    Key waitKey(const Screen&) override { return Key::ctrlBreak(); }
+    std::optional<Key> pollKey(const Screen&) override { return std::nullopt; }
+    bool takeEscape(const Screen&, int) override { return false; }
+    bool scripted() const override { return true; }
+    void beep() override {}
+    void finish(const Screen&) override {}
+    std::string transcript;
+};
+
+class TranslateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "translate_test.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    static void writeFile(const std::string& name, const ByteString& content) {
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                                    static_cast<std::streamsize>(content.size()));
+    }
+    static ByteString readFile(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::string s{std::istreambuf_iterator<char>(in), {}};
+        return text(s);
+    }
+
+    // Opens the files as dispatch would and runs translate to the end of the program.
+    int run(const std::string& in, const std::string& out) {
+        state_.inName = "IN.DAT";
+        state_.outName = "OUT.DAT";
+        state_.files.input = InputFile::open(in);
+        state_.files.output = OutputFile::open(out);
+        try {
+            translate(state_, console_);
+        } catch (const ProgramEnd& end) {
+            state_.files.closeAll();
+            return end.status;
+        }
+        return -1;
+    }
+
+    fs::path dir_;
+    RunState state_;
+    TranscriptDisplay display_;
+    MemoryPrinter printer_;
+    Console console_{display_, printer_};
+};
+
+TEST_F(TranslateTest, CutsAnExistingLongerOutputAfterTheLastByte) {
+    state_.substitutions = makeTable({{text("OLD"), text("N")}});
+    writeFile(path("in"), text("OLD OLD"));
+    writeFile(path("out"), ByteString(5000, 'Z'));
+    EXPECT_EQ(run(path("in"), path("out")), 0);
+    EXPECT_EQ(readFile(path("out")), text("N N"));
+    EXPECT_EQ(state_.fileLength, 7);
+    EXPECT_EQ(display_.transcript, "");
+}
+
+TEST_F(TranslateTest, TranslatesAcrossManyBlocks) {
+    state_.substitutions = makeTable({{bytes({0x09}), bytes({0x20})},
+                                      {bytes({0x0D, 0x0A}), text("<BR>\r\n")},
+                                      {bytes({0x1A}), {}},
+                                      {text("OLD"), text("NEW")}});
+    std::mt19937 rng(7);
+    const char* pieces[] = {"OLD", "\t", "\r\n", "\x1A", "OL", "word ", "O", "\r"};
+    ByteString input;
+    while (input.size() < 3 * StreamTranslator::defaultBlockSize + 5) input += text(pieces[rng() % 8]);
+    writeFile(path("in"), input);
+    EXPECT_EQ(run(path("in"), path("out")), 0);
+    EXPECT_EQ(readFile(path("out")), modelTranslate(state_.substitutions, input));
+    EXPECT_EQ(state_.fileLength, static_cast<std::int64_t>(input.size()));
+}
+
+TEST_F(TranslateTest, RefusesToWriteOverItsInput) {
+    state_.substitutions = makeTable({{text("A"), text("BBBB")}});
+    writeFile(path("in"), text("AAAA"));
+    fs::create_hard_link(path("in"), path("other name"));
+    EXPECT_EQ(run(path("in"), path("other name")), 1);
+    EXPECT_EQ(display_.transcript, "Output File is the Input File OUT.DAT\n");
+    EXPECT_EQ(readFile(path("in")), text("AAAA"));
+}
+
+TEST_F(TranslateTest, AFullDeviceIsAWriteFailure) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", path("out"));
+    writeFile(path("in"), text("some bytes"));
+    EXPECT_EQ(run(path("in"), path("out")), 1);
+    EXPECT_EQ(display_.transcript, "Unable to Write Output File OUT.DAT\n");
+}
+
+TEST_F(TranslateTest, AnEmptyInputLeavesTheOutputAsItWas) {
+    state_.substitutions = makeTable({{text("A"), text("B")}});
+    writeFile(path("in"), {});
+    writeFile(path("out"), text("old content"));
+    EXPECT_EQ(run(path("in"), path("out")), 0);
+    EXPECT_EQ(display_.transcript, "No Data in Input File IN.DAT\n");
+    EXPECT_EQ(readFile(path("out")), text("old content"));
+    EXPECT_EQ(state_.fileLength, 0);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Helpers for the translator tests: tables from pairs, the translation run through the block
+// core, and a byte-by-byte model that follows the documented procedure literally (the pairs
+// tried in table order, bytes read ahead and read again after a failed candidate).
+#pragma once
+
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "definition/substitution_table.h"
+#include "translator/matcher.h"
+#include "translator/stream_translator.h"
+
+inline ByteString bytes(std::initializer_list<unsigned> values) {
+    ByteString s;
+    for (unsigned v : values) s.push_back(static_cast<unsigned char>(v));
+    return s;
+}
+
+inline ByteString text(std::string_view s) { return ByteString(s.begin(), s.end()); }
+
+inline SubstitutionTable makeTable(const std::vector<std::pair<ByteString, ByteString>>& pairs) {
+    SubstitutionTable table;
+    for (const auto& [from, to] : pairs) {
+        table.startsSequence[from[0]] = true;
+        insertPair(table, from, to);
+    }
+    return table;
+}
+
+class CollectingSink : public ByteSink {
+public:
+    void put(std::span<const unsigned char> b) override { bytes.append(b.begin(), b.end()); }
+    ByteString bytes;
+};
+
+// The input fed in pieces of `blockSize` bytes (the core's own block size).
+inline ByteString translateBytes(const SubstitutionTable& table, const ByteString& input,
+                                 std::size_t blockSize = StreamTranslator::defaultBlockSize) {
+    Matcher matcher(table);
+    CollectingSink sink;
+    StreamTranslator translator(matcher, sink, blockSize);
+    translator.feed({input.data(), input.size()});
+    translator.finish();
+    return sink.bytes;
+}
+
+inline ByteString modelTranslate(const SubstitutionTable& table, const ByteString& input) {
+    ByteString out;
+    std::size_t readPos = 0;
+    while (readPos < input.size()) {
+        ByteString matchText(1, input[readPos++]);
+        if (table.startsSequence[matchText[0]]) {
+            const ByteString firstByte = matchText;
+            const std::size_t resumePos = readPos;
+            for (int i = 0; i < table.pairCount; ++i) {
+                const ByteString& from = table.fromSeq[i];
+                bool matched = false;
+                for (;;) {
+                    if (from.compare(0, matchText.size(), matchText) != 0 || from.size() < matchText.size())
+                        break;
+                    if (from == matchText) {
+                        matchText = table.toSeq[i];
+                        matched = true;
+                        break;
+                    }
+                    if (readPos >= input.size()) break;
+                    matchText.push_back(input[readPos++]);
+                }
+                if (matched) break;
+                matchText = firstByte;
+                readPos = resumePos;
+            }
+        }
+        out += matchText;
+    }
+    return out;
+}
