@@ -9,9 +9,7 @@ build=$(dirname "$bin")
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-for tool in dpkg-deb cpack; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
-done
+command -v dpkg-deb >/dev/null || { echo "skipped: dpkg-deb is not installed"; exit 0; }
 [ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: no $build/CPackConfig.cmake"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
