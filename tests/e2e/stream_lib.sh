@@ -13,6 +13,8 @@ CASE=""
 STATUS=0
 # Extra environment for the next runs, as NAME=value words.
 RUN_ENV=()
+# A stack limit in KiB for the next runs (empty: unchanged).
+STACK_KB=""
 
 BANNER='Trelvix 1.10
 Copyright (c) 2026 The Trelvix developers
@@ -34,7 +36,7 @@ run_stream() {
     CASE=$1
     local keys=$2
     shift 2
-    (cd "$WORK" && printf '%b' "$keys" | timeout 20 env "${RUN_ENV[@]}" "$TRELVIX" "$@" \
+    (cd "$WORK" && { [ -z "$STACK_KB" ] || ulimit -s "$STACK_KB"; } && printf '%b' "$keys" | timeout 20 env "${RUN_ENV[@]}" "$TRELVIX" "$@" \
         >"$RESULTS/stdout" 2>"$RESULTS/stderr")
     STATUS=$?
     if [ "$STATUS" -eq 124 ]; then fail "the program hung"; fi

@@ -14,9 +14,15 @@ Option (R=Retry,Q=Quit,N=New File,A=All New Files) >Q
 T
 expect_status 0
 
-run_stream "R chosen many times" "$(printf 'r%.0s' {1..3000})q" 'd*.bin'
+# On a small stack: the hand-overs of the menus must not pile up.
+STACK_KB=256
+run_stream "R chosen many times" "$(printf 'r%.0s' {1..20000})q" 'd*.bin'
 expect_status 0
-[ "$(grep -c '^Unable to Open Input File D\*.BIN$' "$RESULTS/stdout")" -eq 3001 ] || fail "not 3001 messages"
+[ "$(grep -c '^Unable to Open Input File D\*.BIN$' "$RESULTS/stdout")" -eq 20001 ] || fail "not 20001 messages"
+run_stream "A chosen many times" "$(printf 'ad*.bin\\n\\n%.0s' {1..5000})q" 'd*.bin'
+expect_status 0
+[ "$(grep -c '^Input File >d\*.bin$' "$RESULTS/stdout")" -eq 5000 ] || fail "not 5000 prompts"
+STACK_KB=""
 
 run_stream "N asks only the failed name, earlier files stay open" "nsales.def\n" data.bin '/d:s*.def' /o:out.txt
 expect_transcript_start <<'T'

@@ -269,6 +269,19 @@ TEST_F(ProgramFlow, OptionRChosenManyTimesKeepsTheStackFlat) {
     EXPECT_NE(outcome.transcript.find(">A\nInput File >\nDefinition File >\n"), std::string::npos);
 }
 
+TEST_F(ProgramFlow, OptionAChosenManyTimesKeepsTheStackFlat) {
+    std::string keys;
+    for (int i = 0; i < 5000; ++i) keys += "ad*.bin\n\n";
+    keys += "q";
+    Outcome outcome = run({"d*.bin"}, keys);
+    EXPECT_EQ(outcome.status, 0);
+    std::string round = "Option (R=Retry,Q=Quit,N=New File,A=All New Files) >A\nInput File >d*.bin\nDefinition File >\n"
+                        "Unable to Open Input File d*.bin\n";
+    EXPECT_NE(outcome.transcript.rfind(round), std::string::npos);
+    EXPECT_EQ(outcome.transcript.size(), std::string("Unable to Open Input File D*.BIN\n").size() + 5000 * round.size() +
+                                             std::string("Option (R=Retry,Q=Quit,N=New File,A=All New Files) >Q\n").size());
+}
+
 TEST_F(ProgramFlow, OptionAClosesEveryOpenFile) {
     Outcome outcome = run({"data.bin", "/d:sales.def", "/o:nosuch\\out.txt"}, "a\n\n");
     EXPECT_NE(outcome.transcript.find("Unable to Open Output File NOSUCH\\OUT.TXT\n"), std::string::npos);
