@@ -49,6 +49,14 @@ Option (R=Retry,Q=Quit,N=New File,A=All New Files) >Q
 T
 expect_status 0
 
+run_stream "an output name with wildcards is not created" "q" data.bin '/o:*.txt'
+expect_transcript <<'T'
+Unable to Open Output File *.TXT
+Option (R=Retry,Q=Quit,N=New File,A=All New Files) >Q
+T
+expect_status 0
+expect_files adir data.bin other.bin sales.def
+
 mkfifo "$WORK/fifo"
 run_stream "an output FIFO nobody reads fails at once" "q" data.bin /o:fifo
 expect_transcript <<'T'
