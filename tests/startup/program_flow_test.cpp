@@ -371,7 +371,7 @@ TEST_F(ProgramFlow, TheDefinitionFileCompletesTheNames) {
          {"", "", 5},
          "Errors in Definition File SALES.DEF\n",
          1,
-         "trelvix: SALES.DEF: the file ends inside a statement"},
+         "trelvix: SALES.DEF:1:2: end of file inside PARSE section"},  // the file holds one byte
         {"a fault in the definition file",
          {"data.bin", "/d:sales.def"},
          {"", "", 0, true},
