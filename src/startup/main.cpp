@@ -68,5 +68,9 @@ int main(int argc, char** argv) {
         display->finish(console.screen());
         std::fprintf(stderr, "trelvix: internal error: %s\n", e.what());
         return internalErrorStatus;
+    } catch (...) {
+        display->finish(console.screen());
+        std::fprintf(stderr, "trelvix: internal error: an unexpected end of a phase\n");
+        return internalErrorStatus;
     }
 }
