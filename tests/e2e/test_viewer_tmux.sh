@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The viewer on an 80x25 terminal: the worked example page, the header after End, blank rows
 # after the end of the file, a prompt in rows 24 and 25 that leaves the page untouched, Escape
-# out of a printer that refuses everything, and Q leaving nothing behind.
+# out of a printer that refuses everything, S stopping a listing, and Q leaving nothing behind.
 set -u
 bin=$(realpath "${1:?usage: test_viewer_tmux.sh path/to/trelvix}")
 source "$(dirname "$0")/tmux_lib.sh"
@@ -92,4 +92,27 @@ tmux_expect_screen "Input File = K.BIN
 $(letters_page 602)"
 tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q after Escape: exit status"
+
+# S stops a listing: typed together with F it is already waiting, and nothing is printed; typed
+# while "Printing..." shows, the listing ends with "Printing Aborted" and one form feed. The page
+# stays either way.
+head -c 64M /dev/urandom >"$dir/long.bin"
+restart env TRELVIX_PRINTER="$dir/stop.prn" "$bin" long.bin
+tmux_wait_for "Ending Byte =  399"
+tmux_type Fs
+sleep 0.5
+[ -e "$dir/stop.prn" ] && fail "S waiting before the listing: something was printed"
+tmux_type F
+tmux_wait_for "Printing... (Press 'S' to Stop)"
+tmux_type s
+sleep 0.5
+tmux_send End
+tmux_wait_for "Starting Byte =  67108466"
+tail -c 19 "$dir/stop.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
+    fail "a stopped listing does not end with Printing Aborted and a form feed"
+# The whole listing would be about 280 MB.
+[ "$(stat -c %s "$dir/stop.prn")" -lt 140000000 ] || fail "the listing was not stopped"
+[ "$(tr -cd '\f' <"$dir/stop.prn" | wc -c)" -ge 1 ] || fail "no form feed"
+tmux_send q
+[ "$(tmux_wait_exit)" = 0 ] || fail "Q after S: exit status"
 exit 0
