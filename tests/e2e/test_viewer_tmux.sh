@@ -84,8 +84,13 @@ restart env TRELVIX_PRINTER=/dev/full "$bin" k.bin
 tmux_wait_for "Ending Byte =  399"
 tmux_type F
 sleep 1
-tmux_send Escape
+# A key typed in front of Escape is dropped and does not hide it.
+tmux_send Down
 sleep 0.3
+tmux_send Escape
+sleep 0.5
+tmux_expect_screen "Input File = K.BIN
+$(letters_page 1)"
 tmux_send End
 tmux_wait_for "Starting Byte =  602"
 tmux_expect_screen "Input File = K.BIN
