@@ -10,26 +10,41 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Runs the command N times with stdin from a file; prints the median user+sys in ms and the
-# largest peak RSS in KiB, both of the child alone (getrusage through wait4).
+# A small getrusage wrapper: the parent that forks must be small itself, since a child's peak
+# RSS counts what it inherited before its exec.
+cat >runstat.c <<'C'
+#include <stdio.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+/* runstat KEYS OUT PROGRAM ARGS...: prints user+sys in microseconds and the peak RSS in KiB. */
+int main(int argc, char **argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(argv[1], O_RDONLY), out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0); dup2(out, 1);
+        execv(argv[3], argv + 3);
+        _exit(127);
+    }
+    int status; struct rusage u;
+    wait4(pid, &status, 0, &u);
+    printf("%ld %ld\n", (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec + u.ru_stime.tv_usec,
+           u.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+C
+cc -O2 -o runstat runstat.c
+
+# measure RUNS KEYS PROGRAM ARGS...: the median CPU (user+sys, ms) and the largest peak RSS
+# (KiB) of RUNS runs with stdin from KEYS.
 measure() {
-    local runs=$1 input=$2
+    local runs=$1 keys=$2 i
     shift 2
-    python3 - "$runs" "$input" "$@" <<'PY'
-import os, sys, statistics
-runs, keys, argv = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
-cpu, rss = [], 0
-for _ in range(runs):
-    pid = os.fork()
-    if pid == 0:
-        fd = os.open(keys, os.O_RDONLY); os.dup2(fd, 0)
-        out = os.open("out.txt", os.O_WRONLY | os.O_CREAT | os.O_TRUNC); os.dup2(out, 1)
-        os.execv(argv[0], argv)
-    _, status, usage = os.wait4(pid, 0)
-    cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
-    rss = max(rss, usage.ru_maxrss)
-print(f"{statistics.median(cpu):.2f} {rss}")
-PY
+    for ((i = 0; i < runs; i++)); do ./runstat "$keys" out.txt "$@" || true; done |
+        sort -n | awk '{ cpu[NR] = $1; if ($2 > rss) rss = $2 }
+            END { printf "%.2f %d\n", cpu[int((NR + 1) / 2)] / 1000, rss }'
 }
 
 truncate -s 8G big.bin
@@ -47,28 +62,30 @@ grep -q 'Starting Byte =  8589934000 ' out.txt || { echo "G did not reach byte 8
 awk -v b="$base_cpu" -v f="$first_cpu" -v e="$end_cpu" -v j="$jump_cpu" \
     -v br="$base_rss" -v fr="$first_rss" -v er="$end_rss" -v jr="$jump_rss" 'BEGIN {
     printf "process start (--version): %.2f ms CPU, %d KiB max RSS\n", b, br
-    printf "start + first page + Q:    %.2f ms CPU (%.2f over the start), %d KiB max RSS\n", f, f - b, fr
-    printf "End page:                  %.2f ms CPU over start + Q, %d KiB max RSS\n", e - f, er
-    printf "G near the end:            %.2f ms CPU over start + Q, %d KiB max RSS\n", j - f, jr
+    printf "start + first page + Q:    %.2f ms CPU (first page and Q: %.2f over the start), %d KiB max RSS\n", f, f - b, fr
+    printf "start + End + Q:           %.2f ms CPU (End page: %.2f over start + Q), %d KiB max RSS\n", e, e - f, er
+    printf "start + G 8589934000 + Q:  %.2f ms CPU (G page: %.2f over start + Q), %d KiB max RSS\n", j, j - f, jr
 }'
 
 echo "== printing a whole 64 MiB file with F against xxd"
 head -c 64M /dev/urandom >data.bin
 printf 'FQ' >keys.print
-time_of() {  # wall-clock seconds of a command
+# seconds COMMAND: the wall-clock seconds a shell command takes.
+seconds() {
     local start end
     start=$(date +%s.%N)
-    "$@"
+    bash -c "$1"
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
 }
 rm -f x.prn
-print_s=$(time_of env TRELVIX_PRINTER="$work/x.prn" "$trelvix" data.bin <keys.print >/dev/null)
-xxd_s=$(time_of sh -c 'xxd data.bin >xxd.txt')
-printf 'trelvix F: %s s (%d bytes printed); xxd: %s s (%d bytes); trelvix/xxd = %s\n' \
+print_s=$(seconds "TRELVIX_PRINTER='$work/x.prn' '$trelvix' data.bin <keys.print >/dev/null")
+xxd_s=$(seconds "xxd data.bin >xxd.txt")
+printf 'trelvix F: %s s (%d bytes printed); xxd: %s s (%d bytes); trelvix/xxd time = %s\n' \
     "$print_s" "$(stat -c %s x.prn)" "$xxd_s" "$(stat -c %s xxd.txt)" \
     "$(awk -v a="$print_s" -v b="$xxd_s" 'BEGIN { printf "%.2f", a / b }')"
-read -r pcpu prss < <(TRELVIX_PRINTER="$work/y.prn" measure 1 keys.print "$trelvix" data.bin)
+rm -f x.prn
+read -r pcpu prss < <(TRELVIX_PRINTER="$work/x.prn" measure 1 keys.print "$trelvix" data.bin)
 echo "trelvix F: ${pcpu} ms CPU, ${prss} KiB max RSS"
 
 echo "== idle CPU while waiting for a key (2 s)"

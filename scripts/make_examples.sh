@@ -10,6 +10,7 @@ mkdir -p "$dir/expected"
 cd "$dir"
 
 # Appends to two files: piece IN OUT appends printf-format IN to $in_file and OUT to $out_file.
+# shellcheck disable=SC2059  # the pieces are printf formats on purpose
 piece() { printf "$1" >>"$in_file"; printf "$2" >>"$out_file"; }
 
 # Every byte value from FIRST to LAST (decimal), as one printf format.

@@ -3,7 +3,6 @@
 // the end of the program on Ctrl+Break, and the printer's line layout.
 #include "console/console.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "console/display.h"
@@ -73,13 +72,10 @@ public:
     // Draws the text, blanks what is left of a longer earlier text and puts the cursor at the
     // edit position.
     void show(const std::string& text, std::size_t position) {
-        for (std::size_t i = 0; i < std::max(text.size(), drawn_); ++i) {
-            const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-            if (const auto cell = cellAt(offsetOf(i))) {
-                screen_.moveCursor(cell->row, cell->column);
-                screen_.putChar(c);
-            }
-        }
+        // Blanks first: on row 25 below the window a long reply overwrites its own row, and
+        // the text must win there.
+        for (std::size_t i = text.size(); i < drawn_; ++i) draw(i, ' ');
+        for (std::size_t i = 0; i < text.size(); ++i) draw(i, static_cast<unsigned char>(text[i]));
         drawn_ = text.size();
         // At the end of a text whose last character filled column 80 the cursor waits in
         // column 81, as after any output, so that Enter does not leave an empty row.
@@ -98,6 +94,13 @@ private:
         int row;
         int column;
     };
+
+    void draw(std::size_t index, unsigned char c) {
+        if (const auto cell = cellAt(offsetOf(index))) {
+            screen_.moveCursor(cell->row, cell->column);
+            screen_.putChar(c);
+        }
+    }
 
     std::size_t offsetOf(std::size_t index) const { return static_cast<std::size_t>(anchorColumn_ - 1) + index; }
 
@@ -144,6 +147,7 @@ std::string Console::editReply(std::string_view prompt) {
         switch (editor.apply(display_.waitKey(screen_))) {
         case LineEditor::Outcome::proceed:
             area.show(editor.text(), editor.position());
+            screen_.setInsertCursor(editor.insertMode());
             break;
         case LineEditor::Outcome::beep:
             display_.beep();
@@ -152,6 +156,7 @@ std::string Console::editReply(std::string_view prompt) {
             // The line end goes from the row of the edit position; the transcript gets the reply
             // as edited on one line, whatever its wrapping on the screen.
             screen_.lineEnd();
+            screen_.setInsertCursor(false);
             screen_.setCursorVisible(visible);
             for (unsigned char c : editor.text()) display_.transcribeChar(c);
             display_.transcribeLineEnd();
@@ -159,6 +164,7 @@ std::string Console::editReply(std::string_view prompt) {
         case LineEditor::Outcome::breakOff:
             // The transcript shows what had been typed, as the screen does, before "*Break*".
             for (unsigned char c : editor.text()) display_.transcribeChar(c);
+            screen_.setInsertCursor(false);
             screen_.setCursorVisible(visible);
             breakOff();
         }
@@ -188,30 +194,23 @@ std::string Console::promptLine(std::string_view prompt) {
     }
 }
 
-namespace {
-
-template <typename Edit, typename Redo>
-std::int64_t promptNumber(NumberWidth width, Edit edit, Redo redo) {
+std::int64_t Console::promptNumber(std::string_view prompt, NumberWidth width) {
     for (;;) {
-        const NumberReply reply = readNumberReply(edit(), width);
+        const NumberReply reply = readNumberReply(editReply(prompt), width);
         if (reply.status == NumberReply::Status::accepted) return reply.value;
-        redo(reply.status == NumberReply::Status::overflow);
+        redoFromStart(reply.status == NumberReply::Status::overflow);
     }
 }
 
-}  // namespace
-
+// Overflow: a decimal value outside -32768..32767, or &H/&O digits beyond 16 bits (&H8000 to
+// &HFFFF are the negative values in two's complement).
 int Console::promptInteger(std::string_view prompt) {
-    // Overflow: a decimal value outside -32768..32767, or &H/&O digits beyond 16 bits.
-    return static_cast<int>(promptNumber(
-        NumberWidth::bits16, [&] { return editReply(prompt); }, [&](bool overflow) { redoFromStart(overflow); }));
+    return static_cast<int>(promptNumber(prompt, NumberWidth::bits16));
 }
 
-std::int64_t Console::promptLong(std::string_view prompt) {
-    // Byte positions are 64-bit here: overflow is a decimal value outside the signed 64-bit range.
-    return promptNumber(
-        NumberWidth::bits64, [&] { return editReply(prompt); }, [&](bool overflow) { redoFromStart(overflow); });
-}
+// Byte positions are 64-bit here, so the reply is too: overflow is a decimal value outside the
+// signed 64-bit range, or &H/&O digits beyond 64 bits.
+std::int64_t Console::promptLong(std::string_view prompt) { return promptNumber(prompt, NumberWidth::bits64); }
 
 // The end of the input reaches here as Ctrl+Break, so a script that runs out of keys ends.
 Key Console::readKey() { return checkBreak(display_.waitKey(screen_)); }

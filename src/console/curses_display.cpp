@@ -65,7 +65,7 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
 
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
-        failure = "TERM is not set, so the terminal cannot be used";
+        failure = "TERM is not set";
         return nullptr;
     }
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
@@ -96,7 +96,8 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
     raw();
     noecho();
     nonl();
-    meta(stdscr, TRUE);
+    // No meta(): it would switch xterm's Alt key to sending 8-bit characters, which arrive
+    // as accented letters; the terminal's own Alt setting is left alone.
     keypad(stdscr, TRUE);  // the terminal sends the terminfo key strings
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);

@@ -205,6 +205,7 @@ private:
         // The command's own output would land in the middle of our screen or transcript.
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) ::dup2(null, STDOUT_FILENO);
+        if (null > STDOUT_FILENO) ::close(null);
         // A command runs with the signal dispositions a shell would give it.
         ::signal(SIGPIPE, SIG_DFL);
         sigset_t none;

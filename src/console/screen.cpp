@@ -72,3 +72,9 @@ void Screen::setCursorVisible(bool visible) {
     cursorVisible_ = visible;
     ++version_;
 }
+
+void Screen::setInsertCursor(bool insert) {
+    if (insert == insertCursor_) return;
+    insertCursor_ = insert;
+    ++version_;
+}

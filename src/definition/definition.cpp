@@ -29,7 +29,7 @@ public:
     [[noreturn]] void readStatements();
 
 private:
-    void readStatement(bool afterLoneLineEnd);
+    bool readStatement(bool afterLoneLineEnd);
     void begin(Statement statement);
     void readInfile();
     void readOutfile();
@@ -41,27 +41,27 @@ private:
 };
 
 void StatementReader::readStatements() {
-    bool afterStatement = false;
+    bool afterLoneLineEnd = false;
     for (;;) {
         state_.currentStatement = none;
+        reader_.readChar();
+        bool statementRead = readStatement(afterLoneLineEnd);
         // The byte after a statement's line-end character is passed over unexamined: the LF
         // of CR LF, or, after a lone line end, whatever comes next.
-        bool afterLoneLineEnd = afterStatement && reader_.currentChar() != '\n';
-        reader_.readChar();
-        afterStatement = reader_.currentChar() > 0x20;
-        readStatement(afterLoneLineEnd);
+        afterLoneLineEnd = statementRead && reader_.currentChar() != '\n';
     }
 }
 
-void StatementReader::readStatement(bool afterLoneLineEnd) {
+// One statement, or a byte from 0x00 to 0x20 between statements (false).
+bool StatementReader::readStatement(bool afterLoneLineEnd) {
     switch (reader_.currentChar()) {
-    case 'I': begin(infile); readInfile(); break;
-    case 'O': begin(outfile); readOutfile(); break;
-    case 'V': begin(viewmode); readViewmode(); break;
-    case 'R': begin(record); readRecordSection(reader_, state_.recordLayout); break;
-    case 'P': begin(parse); readParseSection(reader_, state_.substitutions); break;
+    case 'I': begin(infile); readInfile(); return true;
+    case 'O': begin(outfile); readOutfile(); return true;
+    case 'V': begin(viewmode); readViewmode(); return true;
+    case 'R': begin(record); readRecordSection(reader_, state_.recordLayout); return true;
+    case 'P': begin(parse); readParseSection(reader_, state_.substitutions); return true;
     default:
-        if (reader_.currentChar() <= 0x20) break;
+        if (reader_.currentChar() <= 0x20) return false;
         reader_.fail(afterLoneLineEnd
                          ? "INFILE, OUTFILE, VIEWMODE, RECORD or PARSE expected (the line before does not end in CR LF)"
                          : "INFILE, OUTFILE, VIEWMODE, RECORD or PARSE expected");
@@ -104,26 +104,36 @@ void StatementReader::readViewmode() {
     StatementReader(reader, state).readStatements();
 }
 
-}  // namespace
+// The bytes of file 2 the reader can reach, read in one go, and the file's length.
+struct HeldBytes {
+    std::vector<unsigned char> bytes;
+    std::int64_t fileSize;
+};
 
-void readDefinition(RunState& state) {
-    assert(state.files.definition);
-    const InputFile& file = *state.files.definition;
-    std::vector<unsigned char> bytes(DefinitionReader::lastReadablePosition);
+HeldBytes readHeldBytes(const InputFile& file) {
+    HeldBytes held{std::vector<unsigned char>(DefinitionReader::lastReadablePosition), 0};
     try {
-        bytes.resize(file.readAt(1, bytes));
+        held.bytes.resize(file.readAt(1, held.bytes));
     } catch (const FileError& error) {
         throw DefinitionFileError(std::string("the file cannot be read (") + error.what() + ")", 0, 0);
     }
     // A file that fills the buffer is over the limit; its length is only for the message.
-    std::int64_t fileSize = static_cast<std::int64_t>(bytes.size());
-    if (bytes.size() == DefinitionReader::lastReadablePosition) {
+    held.fileSize = static_cast<std::int64_t>(held.bytes.size());
+    if (held.bytes.size() == DefinitionReader::lastReadablePosition) {
         try {
-            fileSize = std::max(fileSize, file.length());
+            held.fileSize = std::max(held.fileSize, file.length());
         } catch (const FileError&) {
         }
     }
-    readBytes(state, bytes, fileSize);
+    return held;
+}
+
+}  // namespace
+
+void readDefinition(RunState& state) {
+    assert(state.files.definition);
+    HeldBytes held = readHeldBytes(*state.files.definition);
+    readBytes(state, held.bytes, held.fileSize);
 }
 
 void readDefinitionText(RunState& state, std::span<const unsigned char> text) {
@@ -135,4 +145,16 @@ DefinitionFileError endedInsideStatement(const RunState& state, const EndOfDefin
     std::string cause = "end of file inside " + std::string(statementNames[state.currentStatement]);
     if (end.afterLoneLineEnd) cause += " (the last line does not end in CR LF)";
     return DefinitionFileError(cause, end.line, end.column);
+}
+
+DefinitionFileError endedInsideStatement(const RunState& state) {
+    EndOfDefinition end;  // no place when file 2 cannot be read again
+    if (state.files.definition) {
+        try {
+            HeldBytes held = readHeldBytes(*state.files.definition);
+            end = DefinitionReader(held.bytes, held.fileSize).endOfText();
+        } catch (const DefinitionFileError&) {
+        }
+    }
+    return endedInsideStatement(state, end);
 }

@@ -18,6 +18,9 @@ struct RunState;
 [[noreturn]] void readDefinitionText(RunState& state, std::span<const unsigned char> text);
 
 // For the end-of-definition step: when EndOfDefinition arrives with state.currentStatement
-// not 0, this is the fault to report, placed at the end of the file, for instance
-// "end of file inside PARSE section".
+// not 0, this is the fault to report, placed at the end of the file carried by `end`, for
+// instance "2:4: end of file inside PARSE section".
 DefinitionFileError endedInsideStatement(const RunState& state, const EndOfDefinition& end);
+// The same for a caller that no longer holds the EndOfDefinition: it finds the end of file 2
+// again (line 0 when file 2 is not open or cannot be read).
+DefinitionFileError endedInsideStatement(const RunState& state);

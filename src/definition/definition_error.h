@@ -11,7 +11,7 @@ public:
     DefinitionFileError(const std::string& cause, int line, int column)
         : std::runtime_error(cause), line_(line), column_(column) {}
     int line() const { return line_; }      // 1-based; 0 when the fault has no place
-    int column() const { return column_; }  // 1-based byte column within the line
+    int column() const { return column_; }  // 1-based byte column (the rule: definition_reader.h)
 
 private:
     int line_;

@@ -33,13 +33,7 @@ void DefinitionReader::readChar() {
         fail(std::to_string(fileSize_) + " bytes is over the limit of " +
              std::to_string(lastReadablePosition - 1));
     }
-    if (static_cast<std::size_t>(readPosition_) > bytes_.size()) {
-        Place end = placeOf(readPosition_);
-        std::size_t size = bytes_.size();
-        bool lone = size > 0 && isLineEnd(bytes_[size - 1]) &&
-                    !(size > 1 && bytes_[size - 2] == cr && bytes_[size - 1] == lf);
-        throw EndOfDefinition{end.line, end.column, lone};
-    }
+    if (static_cast<std::size_t>(readPosition_) > bytes_.size()) throw endOfText();
     unsigned char c = bytes_[static_cast<std::size_t>(readPosition_ - 1)];
     currentChar_ = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c;
 }
@@ -114,6 +108,14 @@ void DefinitionReader::fail(const std::string& cause) const { failAt(readPositio
 void DefinitionReader::failAt(int position, const std::string& cause) const {
     Place place = placeOf(position);
     throw DefinitionFileError(cause, place.line, place.column);
+}
+
+EndOfDefinition DefinitionReader::endOfText() const {
+    std::size_t size = bytes_.size();
+    Place end = placeOf(static_cast<int>(size) + 1);
+    bool lone = size > 0 && isLineEnd(bytes_[size - 1]) &&
+                !(size > 1 && bytes_[size - 2] == cr && bytes_[size - 1] == lf);
+    return {end.line, end.column, lone};
 }
 
 DefinitionReader::Place DefinitionReader::placeOf(int position) const {

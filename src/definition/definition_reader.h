@@ -11,8 +11,9 @@
 #include "definition/definition_error.h"
 
 // Places in the diagnostics are 1-based lines and byte columns. A LF ends a line, and so does
-// a CR that is not followed by a LF; in CR LF the CR is the last column of its line and the LF
-// ends it. A tab is one column like any other byte.
+// a CR that is not followed by a LF; the CR and LF of CR LF are the last two columns of the
+// line they end. A tab is one column like any other byte. The end of the file is placed just
+// after its last byte.
 class DefinitionReader {
 public:
     // The position is a signed 16-bit count: a read beyond this position fails instead of
@@ -57,6 +58,8 @@ public:
         int column;
     };
     Place placeOf(int position) const;
+    // What readChar throws past the last byte: the place just after it.
+    EndOfDefinition endOfText() const;
 
 private:
     std::span<const unsigned char> bytes_;

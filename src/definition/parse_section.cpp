@@ -21,7 +21,7 @@ private:
     void readSequence();
     void readNumericItem(std::string_view digits, int base);
     void readQuotedItem();
-    void appendByte(int value, int place);
+    void appendByte(int value, int position);
     void clearSequence() { sequenceBuffer_.clear(); }
     int sequenceLength() const { return static_cast<int>(sequenceBuffer_.size()); }
 
@@ -32,7 +32,9 @@ private:
 
 void ParseSectionReader::readParseSection() {
     reader_.matchKeywordTail("ARSE");
-    // The line end looked for first closes the keyword line, then the line before.
+    // The line end looked for at the top of a pass closes whatever came before it: the
+    // keyword line, an empty line, a pair line's first line-end character, or a line that
+    // began with neither "/" nor "E". Its diagnostic says which.
     std::string_view lineEndCause = "line end expected after PARSE";
     for (;;) {
         clearSequence();
@@ -60,7 +62,7 @@ void ParseSectionReader::readPairLine() {
     readSequence();
     if (sequenceLength() == 0) reader_.failAt(lineStart, "empty from-sequence");
     if (reader_.currentChar() != ',') reader_.fail("\",\" expected after the from-sequence");
-    ByteString from = std::exchange(sequenceBuffer_, {});
+    ByteString from = sequenceBuffer_;
     table_.startsSequence[from.front()] = true;
 
     clearSequence();
@@ -68,7 +70,7 @@ void ParseSectionReader::readPairLine() {
     reader_.skipBlanks();
     if (reader_.currentChar() != '/') reader_.fail("\"/\" expected after the \",\"");
     readSequence();
-    ByteString to = std::exchange(sequenceBuffer_, {});
+    ByteString to = sequenceBuffer_;
     reader_.expectLineEnd("line end expected after the to-sequence");
 
     if (table_.pairCount == static_cast<int>(SubstitutionTable::capacity)) {
@@ -115,9 +117,10 @@ void ParseSectionReader::readQuotedItem() {
     reader_.readChar();
 }
 
-void ParseSectionReader::appendByte(int value, int place) {
+// `position` is where the byte's item or character stands, for the diagnostic.
+void ParseSectionReader::appendByte(int value, int position) {
     if (sequenceLength() == static_cast<int>(SubstitutionTable::longestSequence)) {
-        reader_.failAt(place, "sequence longer than 256 bytes");
+        reader_.failAt(position, "sequence longer than 256 bytes");
     }
     sequenceBuffer_.push_back(static_cast<unsigned char>(value));
 }

@@ -67,6 +67,13 @@ HandOver openFailure(const FileKind& kind, const std::string& name, bool fromDef
     endProgram(1, "trelvix: " + state.defName + cause);
 }
 
+// ":LINE:COLUMN: CAUSE" for the diagnostic, the place left out when the fault has none.
+std::string placeAndCause(const DefinitionFileError& e) {
+    std::string text;
+    if (e.line() > 0) text.append(":").append(std::to_string(e.line())).append(":").append(std::to_string(e.column()));
+    return text.append(": ").append(e.what());
+}
+
 [[noreturn]] void noInputFile(Console& console) {
     console.writeLine("No Input File");
     endProgram(1);
@@ -148,8 +155,7 @@ HandOver readDefinitionStep(RunState& state, Console& console, const Phases& pha
     } catch (const EndOfDefinition&) {
         return HandOver::endOfDefinition;
     } catch (const DefinitionFileError& e) {
-        std::string place = e.line() > 0 ? ":" + std::to_string(e.line()) + ":" + std::to_string(e.column()) : "";
-        definitionFailure(state, console, place + ": " + e.what());
+        definitionFailure(state, console, placeAndCause(e));
     } catch (const std::exception& e) {
         definitionFailure(state, console, std::string(": ") + e.what());
     }
@@ -157,7 +163,7 @@ HandOver readDefinitionStep(RunState& state, Console& console, const Phases& pha
 }
 
 HandOver endOfDefinition(RunState& state, Console& console) {
-    if (state.currentStatement != 0) definitionFailure(state, console, ": the file ends inside a statement");
+    if (state.currentStatement != 0) definitionFailure(state, console, placeAndCause(endedInsideStatement(state)));
     state.definitionRead = true;
     state.defGiven = false;
     // A name given on the command line or at a prompt wins over INFILE and OUTFILE.

@@ -184,6 +184,8 @@ bool dosWildcardMatch(std::string_view pattern, std::string_view name) {
 
 std::string resolveDosName(std::string_view name) {
     SplitName parts = split(name);
+    // A pattern names no one file: it is never opened, nor created as a file called "*".
+    if (hasWildcard(name)) throw RefusedName("wildcards in a file name");
     std::string directory = resolveDirectories(parts);
     if (parts.last.empty()) return directory.empty() ? std::string(name.empty() ? "" : "./") : directory + "/";
     std::string path = joined(directory, resolveComponent(directory, parts.last));

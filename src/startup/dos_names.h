@@ -28,7 +28,7 @@ private:
 
 // The path to open for a DOS name: each component as written when such an entry exists, else
 // the first entry in byte order that equals it without regard to case, else as written (the
-// open then fails). Wildcards are ordinary characters here. Throws RefusedName, NameLookupError.
+// open then fails). A name with "*" or "?" is refused. Throws RefusedName, NameLookupError.
 std::string resolveDosName(std::string_view name);
 
 // Whether the name, read as a search pattern, matches a regular file that is not hidden (its

@@ -100,5 +100,9 @@ int main(int argc, char** argv) {
         // Setting up failed (no memory for the display, say): its destructors have run.
         std::fprintf(stderr, "trelvix: internal error: %s\n", e.what());
         return internalErrorStatus;
+    } catch (...) {
+        display->finish(console.screen());
+        std::fprintf(stderr, "trelvix: internal error: an unexpected end of a phase\n");
+        return internalErrorStatus;
     }
 }

@@ -131,12 +131,7 @@ HandOver outputStage(RunState& state, Console& console) {
 char readChoice(Console& console, std::string_view letters) {
     console.setCursor(std::nullopt, std::nullopt, true);
     for (;;) {
-        Key key = console.readKey();
-        if (key.isCtrlBreak()) {
-            // Ctrl+Break, or the end of scripted keys: nobody is left to answer.
-            console.writeLine("*Break*");
-            endProgram();
-        }
+        Key key = console.readKey();  // Ctrl+Break and the end of the keys end the program there
         char letter = upperCased(key.code);
         if (key.isExtended() || letters.find(letter) == std::string_view::npos) continue;
         console.writeLine(std::string(1, letter));

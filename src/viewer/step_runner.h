@@ -1,7 +1,7 @@
 // The viewer's failure handling. Every step of the viewer (drawing a page, waiting for a key,
 // a prompt, one printer item) runs through a StepRunner: a step that fails is abandoned and
 // repeated, with no message and no change of state, a few times a second, until it succeeds
-// or the user gives it up with Escape.
+// or the user gives it up with Escape (other keys typed meanwhile are dropped).
 #pragma once
 
 #include <exception>

@@ -59,10 +59,6 @@ private:
 
     // True when the page is to be drawn again.
     bool handleKey(Key key) {
-        if (key.isCtrlBreak()) {
-            console_.writeLine("*Break*");
-            endProgram(0);
-        }
         if (key.isExtended()) {
             const auto moved = pageStartAfterKey(key.scan, state_.pageStart, state_.fileLength);
             if (!moved) return false;

@@ -138,6 +138,37 @@ TEST(PromptLine, WrappingOnTheWindowBottomScrollsTheWindow) {
     EXPECT_EQ(screen.cursorRow(), 24);
 }
 
+TEST(PromptLine, OnRow25BelowTheWindowAReplyStaysOnItsRow) {
+    ScriptedConsole s;
+    s.console.setCursor(24, 1, std::nullopt);
+    s.console.writeText("ABOVE");
+    s.console.setCursor(25, 1, std::nullopt);
+    std::string reply;
+    for (int i = 0; i < 85; ++i) reply += static_cast<char>('0' + i % 10);
+    s.display.type(reply + "\n");
+    EXPECT_EQ(s.console.promptLine(">"), reply);
+    // The line end on row 25 returns to its column 1, so the last six characters come over
+    // the start of the row.
+    EXPECT_EQ(s.console.screen().rowText(25), reply.substr(79, 6) + reply.substr(5, 74));
+    EXPECT_EQ(trimmed(s.console.screen().rowText(24)), "ABOVE");
+    EXPECT_EQ(s.console.screen().cursorRow(), 25);
+    EXPECT_EQ(s.console.screen().cursorColumn(), 1);
+}
+
+TEST(PromptLine, ReplyWhoseStartScrollsOutOfASmallWindow) {
+    ScriptedConsole s;
+    s.console.setScrollWindow(24, 25);
+    std::string reply;
+    for (int i = 0; i < 200; ++i) reply += static_cast<char>('a' + i % 26);
+    s.display.type(reply + "\0\x47" "X\n"s);  // Home, then X over the first character
+    std::string edited = reply;
+    edited[0] = 'X';
+    EXPECT_EQ(s.console.promptLine("P>"), edited);
+    EXPECT_EQ(s.console.screen().rowText(24), reply.substr(78, 80));
+    EXPECT_EQ(trimmed(s.console.screen().rowText(25)), reply.substr(158));
+    EXPECT_EQ(s.display.transcript, "P>"s.append(edited).append("\n"));
+}
+
 TEST(PromptLine, ShorterTextIsBlankedOnTheScreen) {
     ScriptedConsole s;
     s.display.type(std::string(90, 'x') + "\x1b" "ok\n");
@@ -159,9 +190,11 @@ class VisibilityDisplay : public ScriptedDisplay {
 public:
     Key waitKey(const Screen& screen) override {
         shownWhileWaiting = shownWhileWaiting && screen.cursorVisible();
+        insertCursors += screen.insertCursor() ? '1' : '0';
         return ScriptedDisplay::waitKey(screen);
     }
     bool shownWhileWaiting = true;
+    std::string insertCursors;  // the insert cursor at each wait
 };
 
 TEST(PromptLine, CursorIsShownWhileEditingAndRestoredAfter) {
@@ -175,6 +208,16 @@ TEST(PromptLine, CursorIsShownWhileEditingAndRestoredAfter) {
         EXPECT_TRUE(display.shownWhileWaiting);
         EXPECT_EQ(console.screen().cursorVisible(), visible);
     }
+}
+
+TEST(PromptLine, InsertModeShowsTheInsertCursor) {
+    VisibilityDisplay display;
+    MemoryPrinter printer;
+    Console console(display, printer);
+    display.type("a\0\x52" "b\0\x4b" "c\n"sv);  // Insert, then Left ends insert mode
+    EXPECT_EQ(console.promptLine(">"), "ac");
+    EXPECT_EQ(display.insertCursors, "001100");
+    EXPECT_FALSE(console.screen().insertCursor());
 }
 
 TEST(Break, CtrlCAndCtrlBreakAndTheEndOfInputEndTheProgram) {

@@ -203,6 +203,21 @@ TEST_F(DefinitionFile, ReadsTheWorkedExample) {
     expectWorkedExample(outcome.state);
 }
 
+// The dispatcher may place the end inside a statement from file 2 alone.
+TEST_F(DefinitionFile, EndInsideAStatementFoundAgainFromTheFile) {
+    for (std::string_view text : {"PARSE\r\nEND", "INFILE = A\r\nRECORD\r\nEND\r"}) {
+        DefinitionOutcome outcome = readFile(text);
+        ASSERT_TRUE(outcome.end) << testing::PrintToString(text);
+        DefinitionFileError fromFile = endedInsideStatement(outcome.state);
+        DefinitionFileError fromEnd = endedInsideStatement(outcome.state, *outcome.end);
+        EXPECT_EQ(fromFile.line(), fromEnd.line());
+        EXPECT_EQ(fromFile.column(), fromEnd.column());
+        EXPECT_STREQ(fromFile.what(), fromEnd.what());
+    }
+    EXPECT_EQ(verdictOf(readFile("INFILE = A\r\nRECORD\r\nEND\r")),
+              "4:1: end of file inside RECORD section (the last line does not end in CR LF)");
+}
+
 TEST_F(DefinitionFile, SizeLimit) {
     EXPECT_EQ(verdictOf(readFile(std::string(32766, '\n'))), "accepted");
     EXPECT_EQ(verdictOf(readFile(std::string(32767, ' '))), "1:32768: 32767 bytes is over the limit of 32766");

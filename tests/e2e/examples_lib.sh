@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Helpers shared by the end-to-end tests of the bundled examples and of file names.
 # Sourced, not run: it expects $fail to exist and sets LC_ALL=C so that bytes stay bytes.
 export LC_ALL=C

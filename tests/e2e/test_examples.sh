@@ -5,6 +5,7 @@
 set -u
 bin=$(realpath "${1:?usage: test_examples.sh path/to/trelvix}")
 fail=0
+# shellcheck source=tests/e2e/examples_lib.sh
 source "$(dirname "$0")/examples_lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -20,11 +21,13 @@ for f in SALES.DEF ITEMS.DEF; do
     LC_ALL=C grep -q $'[^\r]$' "$repo/examples/$f" && bad "examples/$f has a line without CR LF"
 done
 
-# run NAME ARGS...: run the program in a fresh copy of examples/ with stdin from $keys.
+# run NAME KEYS ARGS...: run the program in a fresh copy of examples/ with KEYS
+# (a printf format) on stdin; leaves the exit status in $rc and the copy in $out.
 run() {
-    local name=$1; shift
-    rm -rf "$tmp/$name"; mkdir "$tmp/$name"
+    local name=$1 keys=$2; shift 2
+    rm -rf "${tmp:?}/$name"; mkdir "$tmp/$name"
     cp -R "$repo/examples/." "$tmp/$name/"
+    # shellcheck disable=SC2059  # the keys are a printf format on purpose
     (cd "$tmp/$name" && printf "$keys" | TRELVIX_PRINTER="$tmp/$name/printer.out" \
         timeout 20 "$bin" "$@" >transcript 2>stderr)
     rc=$?
@@ -35,7 +38,7 @@ run() {
 
 # --- View the sample: the first page, PgDn (byte 0, scan code 81 = "Q") to the
 # second, which holds the last 40 bytes and blank rows, then Q.
-keys='\000QQ' run view_sample SAMPLE.BIN
+run view_sample '\000QQ' SAMPLE.BIN
 [ "$rc" -eq 0 ] || bad "view_sample: exit status $rc, expected 0"
 expected_page "$out/SAMPLE.BIN" 1 >"$out/page1.expected"
 expected_page "$out/SAMPLE.BIN" 400 >"$out/page2.expected"
@@ -49,7 +52,7 @@ fi
 [ -e "$out/printer.out" ] && bad "view_sample: something was printed"
 
 # --- View through SALES.DEF: its INFILE names the input; no /P, so no translation.
-keys='q' run view_sales /D:SALES.DEF
+run view_sales 'q' /D:SALES.DEF
 [ "$rc" -eq 0 ] || bad "view_sales: exit status $rc, expected 0"
 expected_page "$out/SALES.DAT" 1 >"$out/page1.expected"
 if page_after "$out/transcript" 'Input File = SALES.DAT' >"$out/page1"; then
@@ -60,13 +63,13 @@ fi
 [ -s "$out/SALES.TXT" ] && bad "view_sales: the viewer wrote to the output file"
 
 # --- Translate with SALES.DEF: INFILE and OUTFILE come from the definition file.
-keys='' run sales /D:SALES.DEF /P
+run sales '' /D:SALES.DEF /P
 [ "$rc" -eq 0 ] || bad "sales: exit status $rc, expected 0"
 same_bytes "sales: SALES.TXT" "$repo/examples/expected/SALES.TXT" "$out/SALES.TXT"
 grep -q 'Error\|Unable\|No ' "$out/transcript" && bad "sales: unexpected message: $(grep 'Error\|Unable\|No ' "$out/transcript")"
 
 # The same over a longer output file left from before: nothing of it may remain.
-rm -rf "$tmp/sales_over"; mkdir "$tmp/sales_over"; cp -R "$repo/examples/." "$tmp/sales_over/"
+rm -rf "${tmp:?}/sales_over"; mkdir "$tmp/sales_over"; cp -R "$repo/examples/." "$tmp/sales_over/"
 head -c 3000 /dev/zero | tr '\0' 'X' >"$tmp/sales_over/SALES.TXT"
 (cd "$tmp/sales_over" && timeout 20 "$bin" /d:sales.def /p </dev/null >transcript 2>&1)
 rc=$?
@@ -74,7 +77,7 @@ rc=$?
 same_bytes "sales over an old file: SALES.TXT" "$repo/examples/expected/SALES.TXT" "$tmp/sales_over/SALES.TXT"
 
 # --- Translate the sample with ITEMS.DEF (switches and names in lower case).
-keys='' run items /d:items.def /p
+run items '' /d:items.def /p
 [ "$rc" -eq 0 ] || bad "items: exit status $rc, expected 0"
 same_bytes "items: ITEMS.TXT" "$repo/examples/expected/ITEMS.TXT" "$out/ITEMS.TXT"
 same_bytes "items: the input file" "$repo/examples/SAMPLE.BIN" "$out/SAMPLE.BIN"

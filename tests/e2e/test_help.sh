@@ -7,7 +7,7 @@ fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+cd "$tmp" || exit 1
 
 # --- --help ---
 timeout 10 "$bin" --help </dev/null >help.out 2>help.err
@@ -15,7 +15,7 @@ rc=$?
 [ "$rc" -eq 0 ] || bad "--help exit status $rc, expected 0"
 [ -s help.err ] && bad "--help wrote to stderr: $(head -3 help.err)"
 lines=$(wc -l <help.out)
-[ "$lines" -ge 5 ] && [ "$lines" -le 24 ] || bad "--help printed $lines lines, expected 5 to 24"
+{ [ "$lines" -ge 5 ] && [ "$lines" -le 24 ]; } || bad "--help printed $lines lines, expected 5 to 24"
 [ -z "$(tail -c1 help.out)" ] || bad "--help output does not end with a line end"
 awk 'length($0) > 80 { printf "FAIL: --help line %d is %d columns: %s\n", NR, length($0), $0; bad = 1 }
      END { exit bad }' help.out || fail=1

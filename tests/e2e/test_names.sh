@@ -5,10 +5,11 @@
 set -u
 bin=$(realpath "${1:?usage: test_names.sh path/to/trelvix}")
 fail=0
+# shellcheck source=tests/e2e/examples_lib.sh
 source "$(dirname "$0")/examples_lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+cd "$tmp" || exit 1
 unset DEFPATH
 export TRELVIX_PRINTER=$tmp/printer.out
 mkdir sub defs
@@ -20,6 +21,7 @@ expected_page sub/sample.bin 1 >page.expected
 # trelvix_in KEYS ARGS...: run in $tmp with KEYS (a printf format) on stdin.
 trelvix_in() {
     local keys=$1; shift
+    # shellcheck disable=SC2059  # the keys are a printf format on purpose
     printf "$keys" | timeout 20 "$bin" "$@" >transcript 2>stderr
     rc=$?
     [ "$rc" -eq 124 ] && bad "trelvix $*: timed out"
@@ -56,6 +58,7 @@ grep -q -x 'Errors in Command parameters' transcript \
     || bad "slash on the command line: no 'Errors in Command parameters'"
 
 # DEFPATH: SALES.DEF is only in defs/; it is found there and translates SALES.DAT.
+# shellcheck disable=SC1003  # 'DEFS\' is a DOS directory name
 for defpath in "$tmp/defs" "$tmp/defs/" 'defs' 'DEFS\'; do
     rm -f SALES.TXT
     DEFPATH=$defpath trelvix_in '' /D:SALES.DEF /P

@@ -24,9 +24,11 @@ fail() {
     exit 1
 }
 
-# The terminal type to run under: the one tmux emulates, if this machine's terminfo knows it.
+# The terminal type to run under: TRELVIX_TEST_TERM if set, else the one tmux emulates, if
+# this machine's terminfo knows it.
 tmux_term() {
     local t
+    if [[ -n "${TRELVIX_TEST_TERM:-}" ]]; then echo "$TRELVIX_TEST_TERM"; return; fi
     for t in tmux-256color screen-256color screen; do
         if infocmp "$t" >/dev/null 2>&1; then echo "$t"; return; fi
     done
@@ -63,9 +65,13 @@ tmux_capture() {
 }
 
 # tmux_wait_for TEXT [SECONDS]: waits until the pane shows TEXT (a fixed string).
-tmux_wait_for() {
-    local text="$1" limit="${2:-$TMUX_WAIT_SECONDS}" start=$SECONDS
-    while ! tmux_capture | grep -qF -- "$text"; do
+tmux_wait_for() { tmux_wait_grep -F "$@"; }
+# tmux_wait_for_row TEXT [SECONDS]: waits until a whole row of the pane is TEXT.
+tmux_wait_for_row() { tmux_wait_grep -xF "$@"; }
+
+tmux_wait_grep() {
+    local how="$1" text="$2" limit="${3:-$TMUX_WAIT_SECONDS}" start=$SECONDS
+    while ! tmux_capture | grep -q "$how" -- "$text"; do
         if ((SECONDS - start >= limit)); then
             echo "--- pane after ${limit}s:" >&2
             tmux_capture >&2
@@ -84,6 +90,9 @@ tmux_expect_screen() {
     diff -u "$expected" "$actual" >&2 || fail "the screen differs from what was expected"
 }
 
+# The process ids of the command started by tmux_start (the children of the pane's shell).
+tmux_command_pid() { pgrep -P "$(tmux_cmd display -p -t "$TMUX_TARGET" '#{pane_pid}')"; }
+
 # tmux_wait_exit [SECONDS]: waits for the command to end and prints its exit status.
 tmux_wait_exit() {
     local limit="${1:-$TMUX_WAIT_SECONDS}" start=$SECONDS
@@ -96,4 +105,21 @@ tmux_wait_exit() {
         sleep 0.05
     done
     cat "$TMUX_SCRATCH/status"
+}
+
+# After the command ended (its shell now runs in the pane): the alternate screen is left, the
+# cursor keys are back in normal mode, the cursor shows and the line discipline is cooked.
+tmux_expect_restored_terminal() {
+    local flags
+    flags="$(tmux_cmd display -p -t "$TMUX_TARGET" '#{alternate_on} #{keypad_cursor_flag} #{cursor_flag}')"
+    [[ "$flags" == "0 0 1" ]] ||
+        fail "alternate screen, cursor keys mode or cursor not restored (flags $flags)"
+    tmux_type "stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl|isig)' | tr '\n' ' '; echo :stty"
+    tmux_send Enter
+    tmux_wait_for ":stty"
+    local modes mode
+    modes="$(tmux_capture | grep -F ':stty' | grep -vF 'stty -a')"
+    for mode in icanon echo icrnl isig; do
+        grep -qE "(^| )$mode( |$)" <<<"$modes" || fail "terminal mode $mode not restored: $modes"
+    done
 }

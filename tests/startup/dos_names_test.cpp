@@ -105,7 +105,6 @@ TEST_F(DosNamesTest, ResolvesEachComponent) {
         {"TWIN\\Abc", "twin/ABC"},
         {"NEW.TXT", "NEW.TXT"},  // not there: as written, so an output file is created so
         {"SUB\\NEW.TXT", "sub/NEW.TXT"},
-        {"*.BIN", "*.BIN"},  // no wildcards when opening
     };
     for (const Case& c : cases) EXPECT_EQ(resolveDosName(dos(c.name)), path(c.path)) << c.name;
 }
@@ -139,6 +138,14 @@ TEST_F(DosNamesTest, RefusedOutright) {
         EXPECT_THROW(dosFileExists(name), RefusedName) << name.substr(0, 20);
         EXPECT_THROW(resolveDosName(name), RefusedName) << name.substr(0, 20);
     }
+}
+
+TEST_F(DosNamesTest, WildcardsAreNeverOpened) {
+    file("lit*.bin");  // a file that happens to carry the pattern as its name
+    EXPECT_TRUE(dosFileExists(dos("D*.BIN")));
+    EXPECT_THROW(resolveDosName(dos("D*.BIN")), RefusedName);
+    EXPECT_THROW(resolveDosName(dos("lit*.bin")), RefusedName);
+    EXPECT_THROW(resolveDosName(dos("NEW?.TXT")), RefusedName);
 }
 
 TEST_F(DosNamesTest, UnreadableDirectoryFindsNothing) {

@@ -272,6 +272,32 @@ TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     EXPECT_EQ(rig.console.screen().windowBottom(), 24);
 }
 
+TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
+    struct Case {
+        const char* what;
+        std::vector<Key> typed;
+        int pauses;  // pauses taken before the step is given up
+    } cases[] = {
+        {"a key in front of Escape is dropped", {ext(scan::end), ch(27)}, 0},
+        {"keys alone are dropped and the pause is still taken", {ch('x'), ext(scan::down)}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintRig rig(1000);
+        rig.printer.from = 8;
+        rig.printer.count = 1000;
+        rig.printer.onSend = [&](int send) {
+            if (send == 8) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
+        };
+        rig.display.onPause = [](int pause) { return pause == 2; };
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.display.pauses, c.pauses);
+        EXPECT_TRUE(rig.display.batches.front().empty());
+        EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
+        EXPECT_FALSE(rig.state.printingActive);
+    }
+}
+
 constexpr std::int64_t bigFile = 200000;
 
 // A listing of a file that shrinks to 100000 bytes after the first block was read.

@@ -38,6 +38,10 @@ public:
     int polls = 0;
 
     void type(std::initializer_list<Key> keys) { batches.emplace_back(keys); }
+    // Each byte a key typed while the program waits ("\r" is Enter).
+    void typeEach(std::string_view bytes) {
+        for (char c : bytes) batches.push_back({Key::character(static_cast<unsigned char>(c))});
+    }
 
     void transcribeChar(unsigned char c) override { transcript += static_cast<char>(c); }
     void transcribeLineEnd() override {
