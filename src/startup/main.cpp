@@ -78,7 +78,7 @@ int runProgram(const std::vector<std::string>& arguments) {
         return internalErrorStatus;
     } catch (...) {
         display->finish(console.screen());
-        std::fputs("trelvix: internal error: unknown exception\n", stderr);
+        std::fprintf(stderr, "trelvix: internal error: an unexpected end of a phase\n");
         return internalErrorStatus;
     }
     return internalErrorStatus;  // startProgram never returns
@@ -101,7 +101,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trelvix: internal error: %s\n", e.what());
         return internalErrorStatus;
     } catch (...) {
-        display->finish(console.screen());
         std::fprintf(stderr, "trelvix: internal error: an unexpected end of a phase\n");
         return internalErrorStatus;
     }
