@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-60}"
-build=build-fuzz
+build="build-fuzz"
 cxx="${CXX_FUZZ:-$(command -v clang++ || command -v clang++-14 || true)}"
 [[ -n "$cxx" ]] || { echo "fuzz.sh: clang++ is not installed" >&2; exit 1; }
 
@@ -19,7 +19,15 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DTRELVIX_FUZZ=ON -DTRELVIX_T
 mkdir -p "$build"
 cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log"; exit 1; }
 
-targets=(${FUZZ_TARGETS:-$(cd tests/fuzz && ls -- *_fuzz.cpp | sed 's/_fuzz\.cpp$//')})
+if [[ -n "${FUZZ_TARGETS:-}" ]]; then
+    read -r -a targets <<<"$FUZZ_TARGETS"
+else
+    targets=()
+    for source in tests/fuzz/*_fuzz.cpp; do
+        source=${source##*/}
+        targets+=("${source%_fuzz.cpp}")
+    done
+fi
 
 # run_target NAME: one bounded run; prints the executions reached.
 run_target() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the stream-mode fault, signal and bounds tests. Sourced with the program's path
 # as $1: runs every case in a scratch folder (removed at the end) with the C locale, no
 # DEFPATH and a printer file in the scratch folder; `finish` ends the script with the verdict.
@@ -22,8 +23,10 @@ bad() {
 run_keys() {
     local keys=$1 start=$SECONDS
     shift
+    # shellcheck disable=SC2059  # the keys are a printf format on purpose
     printf "$keys" | timeout 60 "$bin" "$@" >out.txt 2>err.txt
     rc=$?
+    # shellcheck disable=SC2034  # read by the tests
     took=$((SECONDS - start))
     ((rc != 124)) || bad "trelvix $*: did not end within 60 s"
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the tmux tests of the terminal's state after the program: run the program in a
 # pane with its process id recorded, then check in the shell that takes the pane over that the
 # line discipline is back (stty -a shows icanon and echo, not -icanon and -echo).
@@ -20,6 +21,7 @@ run_in_pane() {
     shift
     tmux_cmd kill-session -t trelvix >/dev/null 2>&1
     rm -f "$TMUX_SCRATCH/pid"
+    # shellcheck disable=SC2016  # expanded by that shell
     tmux_start "$work" env "${env[@]}" sh -c 'echo $$ >"$0"; exec "$@"' "$TMUX_SCRATCH/pid" "$bin" "$@"
 }
 

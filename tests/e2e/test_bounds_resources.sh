@@ -3,6 +3,7 @@
 # and in the translator, for definition files at their limits and for a 100 KB reply (which
 # keeps its 255-character limit); option A of a menu repeated 2000 times leaks no descriptor
 # and grows no stack, and the program still opens and translates files afterwards.
+# shellcheck source=tests/e2e/stream_faults_lib.sh
 source "$(dirname "$0")/stream_faults_lib.sh"
 
 # A sanitizer build carries shadow memory and a quarantine of freed blocks; either way a
@@ -40,8 +41,9 @@ wait "$pid"
 rc=$?
 expect_status "viewer, 8 GiB input" 0
 for range in "8589934194 8589934592" "8589933795 8589934193" "4294967296 4294967694"; do
-    set -- $range
-    grep -q -E "^Starting Byte =  $1 +Ending Byte =  $2 *\$" out.txt || bad "viewer, 8 GiB input: no page of bytes $1 to $2"
+    read -r first last <<<"$range"
+    grep -q -E "^Starting Byte =  $first +Ending Byte =  $last *\$" out.txt ||
+        bad "viewer, 8 GiB input: no page of bytes $first to $last"
 done
 
 # The translator over the same input, read while it runs (it takes a while even to /dev/null),

@@ -2,6 +2,7 @@
 # Files that fail under the program, in stream mode: an output on a full device, an input that
 # cannot be opened or is a directory, an input that shrinks while the viewer shows it, and
 # DEFPATH naming a missing directory. Each ends with its message and never hangs or crashes.
+# shellcheck source=tests/e2e/stream_faults_lib.sh
 source "$(dirname "$0")/stream_faults_lib.sh"
 
 printf 'PARSE\r\n/"O" , /"0"\r\nEND\r\n' >o.def

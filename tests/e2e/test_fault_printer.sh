@@ -2,6 +2,7 @@
 # Printers that fail, in stream mode: a command that fails or exits at once, and a printer file
 # that cannot be created. The F listing must not hang: a failing step is given up after a
 # bounded number of repetitions, the viewer goes on taking keys, and the failure is reported.
+# shellcheck source=tests/e2e/stream_faults_lib.sh
 source "$(dirname "$0")/stream_faults_lib.sh"
 
 # Big enough that the listing overflows the pipe and the channel's buffer, and small ones that

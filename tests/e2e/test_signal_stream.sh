@@ -3,6 +3,7 @@
 # SIGINT says the output is incomplete, leaves only translated bytes in it and ends with
 # 128 + the signal, never as a success; a listing in progress and a prompt waiting for input
 # end at once with 128 + N.
+# shellcheck source=tests/e2e/stream_faults_lib.sh
 source "$(dirname "$0")/stream_faults_lib.sh"
 set -m  # background jobs get SIGINT like any other process, not ignored
 

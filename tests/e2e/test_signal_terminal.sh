@@ -2,7 +2,9 @@
 # Signals in terminal mode (tmux): SIGINT, SIGTERM and SIGHUP to the viewer, to a prompt and to
 # a translation in progress end the program with 128 + the signal (a translation says that its
 # output is incomplete) and leave the terminal as it was: canonical input and echo.
+# shellcheck source=tests/e2e/tmux_lib.sh
 source "$(dirname "$0")/tmux_lib.sh"
+# shellcheck source=tests/e2e/terminal_restore_lib.sh
 source "$(dirname "$0")/terminal_restore_lib.sh"
 
 head -c 2000 /dev/urandom >"$work/data.bin"

@@ -3,7 +3,9 @@
 # viewer, Ctrl+C at a prompt, Q at a menu, an error in the definition file, the end of a
 # translation, and an internal failure (no memory left); each time the shell afterwards has
 # canonical input and echo again and the exit status is the one of that end.
+# shellcheck source=tests/e2e/tmux_lib.sh
 source "$(dirname "$0")/tmux_lib.sh"
+# shellcheck source=tests/e2e/terminal_restore_lib.sh
 source "$(dirname "$0")/terminal_restore_lib.sh"
 
 head -c 2000 /dev/urandom >"$work/data.bin"
@@ -51,6 +53,7 @@ else
     found=0
     for ((kb = 7000; kb <= 60000; kb += 500)); do
         tmux_cmd kill-session -t trelvix >/dev/null 2>&1
+        # shellcheck disable=SC2016  # expanded by that shell
         tmux_start "$work" sh -c 'ulimit -v "$1" && shift && exec "$@"' limit "$kb" \
             "$bin" data.bin /D:good.def /O:out.bin /P
         status=$(tmux_wait_exit 20)
