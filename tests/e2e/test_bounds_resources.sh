@@ -81,6 +81,7 @@ b256=$(printf '%256s' '' | tr ' ' 'B')
 } >long60.def
 printf 'AB\x01\x02' >small.bin
 for def in pairs512.def long60.def; do
+    rm -f out.txt  # so that nothing of an earlier run is waited for
     "$bin" small.bin "/D:$def" <keys >out.txt 2>err.txt &
     pid=$!
     exec 3>keys

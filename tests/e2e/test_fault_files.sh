@@ -50,6 +50,7 @@ expect_line "directory as input" "Input File was not found-DIR.BIN"
 head -c 10000 /dev/zero | tr '\0' 'a' >shrink.bin
 rm -f keys
 mkfifo keys
+rm -f out.txt
 timeout 60 "$bin" shrink.bin <keys >out.txt 2>err.txt &
 pid=$!
 exec 3>keys

@@ -11,9 +11,24 @@ set -m  # background jobs get SIGINT like any other process, not ignored
 start_bg() {
     local input=$1
     shift
+    rm -f out.txt err.txt  # so that nothing of an earlier run is waited for
     "$bin" "$@" <"$input" >out.txt 2>err.txt &
     pid=$!
 }
+
+# wait_until COMMAND...: waits up to 20 s until the test command CONDITION holds, so that the
+# signal comes while the work is under way (not while the program is still starting).
+wait_until() {
+    local i
+    for ((i = 0; i < 400; i++)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    bad "waited in vain for: $*"
+}
+
+# shellcheck disable=SC2317  # called through wait_until
+first_byte_translated() { [[ "$(head -c 1 OUT.BIN | od -An -tx1 | tr -d ' ')" == 01 ]]; }
 
 # end_bg: waits up to 20 s for the background run; its status in $rc.
 end_bg() {
@@ -37,7 +52,7 @@ for signal in TERM INT; do
     # An older, longer output: none of its bytes may stay behind the translated ones.
     head -c 1000000 /dev/zero | tr '\0' 'Z' >OUT.BIN
     start_bg /dev/null sparse.bin /D:z.def /O:OUT.BIN /P
-    sleep 1.5
+    wait_until first_byte_translated
     kill -"$signal" "$pid"
     end_bg
     expect_status "translation, SIG$signal" $((128 + number))
@@ -54,15 +69,16 @@ done
 printf 'F' >f.keys
 for signal in TERM INT; do
     number=$(kill -l "$signal")
-    TRELVIX_PRINTER=/dev/null start_bg f.keys sparse.bin
-    sleep 1.5
+    rm -f printer.out
+    start_bg f.keys sparse.bin
+    wait_until test -s printer.out
     kill -"$signal" "$pid"
     end_bg
     expect_status "listing, SIG$signal" $((128 + number))
     expect_line "listing, SIG$signal" "Printing... (Press 'S' to Stop)"
     no_sanitizer_report "listing, SIG$signal"
 done
-rm -f sparse.bin OUT.BIN
+rm -f sparse.bin OUT.BIN printer.out
 
 # A prompt waiting for input that never comes.
 mkfifo keys

@@ -10,7 +10,6 @@ source "$(dirname "$0")/terminal_restore_lib.sh"
 head -c 2000 /dev/urandom >"$work/data.bin"
 truncate -s 2G "$work/sparse.bin"
 printf 'PARSE\r\n/H00 , /H01\r\nEND\r\n' >"$work/zero.def"
-ln -s /dev/null "$work/null.out"
 for signal in INT TERM HUP; do
     number=$(kill -l "$signal")
     # In the viewer, waiting for a key.
@@ -26,13 +25,17 @@ for signal in INT TERM HUP; do
     kill -"$signal" "$(program_pid)"
     expect_exit "prompt, SIG$signal" $((128 + number))
     expect_shell_usable "prompt, SIG$signal"
-    # A translation that runs for a while.
-    run_in_pane -- sparse.bin /D:zero.def /O:null.out /P
-    program_pid >/dev/null
-    sleep 1
+    # A translation that runs for a while, signalled once it has written its first bytes.
+    rm -f "$work/OUT.BIN"
+    run_in_pane -- sparse.bin /D:zero.def /O:out.bin /P
+    for ((i = 0; i < 400; i++)); do
+        [[ -s "$work/OUT.BIN" ]] && break
+        sleep 0.05
+    done
     kill -"$signal" "$(program_pid)"
     expect_exit "translation, SIG$signal" $((128 + number))
-    tmux_wait_for "Translation Interrupted, Output File Incomplete NULL.OUT"
+    tmux_wait_for "Translation Interrupted, Output File Incomplete OUT.BIN"
     expect_shell_usable "translation, SIG$signal"
+    rm -f "$work/OUT.BIN"
 done
 finish
