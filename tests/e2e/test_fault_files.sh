@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Files that fail under the program, in stream mode: an output on a full device, an input that
-# cannot be opened or is a directory, an input that shrinks while the viewer shows it, and
+# cannot be opened or is a directory or a FIFO, an input that shrinks while the viewer shows it, and
 # DEFPATH naming a missing directory. Each ends with its message and never hangs or crashes.
 # shellcheck source=tests/e2e/stream_faults_lib.sh
 source "$(dirname "$0")/stream_faults_lib.sh"
@@ -39,11 +39,15 @@ if [[ -n $unreadable ]]; then
     [[ ! -e x.out ]] || bad "unreadable input: an output file was made"
 fi
 
-# A directory as the input: it is not a file, so the not-found menu.
+# A directory or a FIFO as the input: neither is a file that can be read by position, so the
+# not-found menu, and the FIFO is never opened (an open would wait for a writer).
 mkdir dir.bin
-run_keys 'Q' dir.bin
-expect_status "directory as input" 0
-expect_line "directory as input" "Input File was not found-DIR.BIN"
+mkfifo fifo.bin
+for name in dir.bin fifo.bin; do
+    run_keys 'Q' "$name"
+    expect_status "$name as input" 0
+    expect_line "$name as input" "Input File was not found-${name^^}"
+done
 
 # An input that shrinks while the viewer shows it: the page that can no longer be read is
 # given up with a message, the viewer goes on taking keys and Q ends it normally.
