@@ -3,6 +3,8 @@
 # build-fuzz/ and runs each for a bounded time over a scratch copy of its committed seed corpus
 # (tests/fuzz/corpus/<target>/), so the corpus in the repository stays small. A finding stops
 # the run with status 1 and leaves the crashing input in build-fuzz/findings/<target>/.
+# Needs clang++ and its runtime (Debian clang, libclang-rt-14-dev). The build is Debug at -O1, so
+# the program's asserts are checked as well.
 #   FUZZ_SECONDS  seconds per target (default 60)
 #   FUZZ_TARGETS  the targets to run (default: all of them)
 #   FUZZ_JOBS     targets run at the same time (default 1)
@@ -16,7 +18,6 @@ cxx="${CXX_FUZZ:-$(command -v clang++ || command -v clang++-14 || true)}"
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DTRELVIX_FUZZ=ON -DTRELVIX_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-mkdir -p "$build"
 cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log"; exit 1; }
 
 if [[ -n "${FUZZ_TARGETS:-}" ]]; then
@@ -33,7 +34,7 @@ fi
 run_target() {
     local name=$1
     local scratch="$build/corpus/$name" findings="$build/findings/$name" log="$build/logs/$name.log"
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$findings"
     mkdir -p "$scratch" "$findings" "$(dirname "$log")"
     cp tests/fuzz/corpus/"$name"/* "$scratch"/ 2>/dev/null || true
     local status=0
