@@ -32,6 +32,7 @@ constexpr Capability capabilities[] = {
     {"kf11", Key::extended(scan::f11)},       {"kf12", Key::extended(scan::f12)},
     {"kLFT5", Key::extended(scan::ctrlLeft)}, {"kRIT5", Key::extended(scan::ctrlRight)},
     {"kEND5", Key::extended(scan::ctrlEnd)},  {"kHOM5", Key::extended(scan::ctrlHome)},
+    {"kent", Key::character(13)},
 };
 
 struct Fallback {
@@ -69,6 +70,17 @@ constexpr Fallback fallbacks[] = {
     {"\x1bOc", Key::extended(scan::ctrlRight)},  {"\x1b[8^", Key::extended(scan::ctrlEnd)},
     {"\x1b[7^", Key::extended(scan::ctrlHome)},  {"\x1b[4;5~", Key::extended(scan::ctrlEnd)},
     {"\x1b[1;5~", Key::extended(scan::ctrlHome)},
+    // The numeric keypad once the program has switched it to application mode: its keys still
+    // type the characters on them.
+    {"\x1bOM", Key::character(13)},  {"\x1bOX", Key::character('=')},
+    {"\x1bOj", Key::character('*')}, {"\x1bOk", Key::character('+')},
+    {"\x1bOl", Key::character(',')}, {"\x1bOm", Key::character('-')},
+    {"\x1bOn", Key::character('.')}, {"\x1bOo", Key::character('/')},
+    {"\x1bOp", Key::character('0')}, {"\x1bOq", Key::character('1')},
+    {"\x1bOr", Key::character('2')}, {"\x1bOs", Key::character('3')},
+    {"\x1bOt", Key::character('4')}, {"\x1bOu", Key::character('5')},
+    {"\x1bOv", Key::character('6')}, {"\x1bOw", Key::character('7')},
+    {"\x1bOx", Key::character('8')}, {"\x1bOy", Key::character('9')},
 };
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }

@@ -17,7 +17,7 @@ const std::map<std::string, std::string> fakeTerminfo = {
     {"kf3", "\x1b[Z03"},   {"kf4", "\x1b[Z04"},   {"kf5", "\x1b[Z05"},   {"kf6", "\x1b[Z06"},
     {"kf7", "\x1b[Z07"},   {"kf8", "\x1b[Z08"},   {"kf9", "\x1b[Z09"},   {"kf10", "\x1b[Z10"},
     {"kf11", "\x1b[Z11"},  {"kf12", "\x1b[Z12"},  {"kLFT5", "\x1b[Zl"},  {"kRIT5", "\x1b[Zr"},
-    {"kEND5", "\x1b[ZE"},  {"kHOM5", "\x1b[ZH"},
+    {"kEND5", "\x1b[ZE"},  {"kHOM5", "\x1b[ZH"},  {"kent", "\x1b[Zn"},
 };
 
 KeyDecoder::Lookup lookupIn(const std::map<std::string, std::string>& entry) {
@@ -70,7 +70,7 @@ TEST(KeyDecoder, TerminfoKeysGiveTheirScanCodes) {
         {"kf3", ext(61)},   {"kf4", ext(62)},   {"kf5", ext(63)},   {"kf6", ext(64)},
         {"kf7", ext(65)},   {"kf8", ext(66)},   {"kf9", ext(67)},   {"kf10", ext(68)},
         {"kf11", ext(133)}, {"kf12", ext(134)}, {"kLFT5", ext(115)}, {"kRIT5", ext(116)},
-        {"kEND5", ext(117)}, {"kHOM5", ext(119)},
+        {"kEND5", ext(117)}, {"kHOM5", ext(119)}, {"kent", Key::character(13)},
     };
     ASSERT_EQ(expected.size(), fakeTerminfo.size());
     for (const auto& [cap, key] : expected) {
@@ -110,6 +110,24 @@ TEST(KeyDecoder, FallbacksCoverNormalAndApplicationModes) {
         {"ctrl+right", "\x1b[1;5C", completeKey(ext(116), 6)},
         {"ctrl+end", "\x1b[1;5F", completeKey(ext(117), 6)},
         {"ctrl+home", "\x1b[1;5H", completeKey(ext(119), 6)},
+    });
+}
+
+TEST(KeyDecoder, KeypadInApplicationModeGivesItsCharacters) {
+    // What the numeric keypad sends once the program has switched the terminal's keypad on.
+    const KeyDecoder decoder(noTerminfo(), true);
+    expectDecodes(decoder, {
+        {"keypad Enter", "\x1bOM", completeKey(Key::character(13), 3)},
+        {"keypad 0", "\x1bOp", completeKey(Key::character('0'), 3)},
+        {"keypad 5", "\x1bOu", completeKey(Key::character('5'), 3)},
+        {"keypad 9", "\x1bOy", completeKey(Key::character('9'), 3)},
+        {"keypad *", "\x1bOj", completeKey(Key::character('*'), 3)},
+        {"keypad +", "\x1bOk", completeKey(Key::character('+'), 3)},
+        {"keypad ,", "\x1bOl", completeKey(Key::character(','), 3)},
+        {"keypad -", "\x1bOm", completeKey(Key::character('-'), 3)},
+        {"keypad .", "\x1bOn", completeKey(Key::character('.'), 3)},
+        {"keypad /", "\x1bOo", completeKey(Key::character('/'), 3)},
+        {"keypad =", "\x1bOX", completeKey(Key::character('='), 3)},
     });
 }
 

@@ -50,7 +50,7 @@ tmux_send Escape
 tmux_wait_for_row "Input File >"
 tmux_send Enter
 tmux_wait_for "Definition File >"
-tmux_send Enter
+tmux_send KPEnter  # the keypad's Enter ends a reply too
 status="$(tmux_wait_exit)"
 [[ "$status" == 0 ]] || fail "exit status $status, expected 0"
 expect_sent "$from" "$reset" "the terminal's own shape at the end"
