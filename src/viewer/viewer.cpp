@@ -60,7 +60,7 @@ private:
     // True when the page is to be drawn again.
     bool handleKey(Key key) {
         if (key.isExtended()) {
-            const auto moved = pageStartAfterKey(key.scan, state_.pageStart, state_.fileLength);
+            const auto moved = pageStartAfterKey(key.scanCode, state_.pageStart, state_.fileLength);
             if (!moved) return false;
             state_.pageStart = *moved;
             // A page whose drawing was given up counts as not shown.

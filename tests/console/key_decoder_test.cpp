@@ -35,7 +35,7 @@ KeyDecoder::Lookup noTerminfo() {
 std::string describe(const KeyDecode& d) {
     switch (d.state) {
     case KeyDecode::State::complete:
-        return "complete " + std::to_string(d.key.code) + "/" + std::to_string(d.key.scan) +
+        return "complete " + std::to_string(d.key.code) + "/" + std::to_string(d.key.scanCode) +
                " used " + std::to_string(d.used);
     case KeyDecode::State::partial: return "partial";
     case KeyDecode::State::noMatch: return "no match, dropped " + std::to_string(d.used);

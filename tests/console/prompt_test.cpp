@@ -255,7 +255,7 @@ TEST(Keys, ReadKeyPollKeyAndWaitKey) {
     s.display.type("\0\x47" "a"sv);
     const Key home = s.console.readKey();
     EXPECT_EQ(home.code, 0);
-    EXPECT_EQ(home.scan, scan::home);
+    EXPECT_EQ(home.scanCode, scan::home);
     EXPECT_EQ(s.console.waitKey(), Key::character('a'));
 
     EXPECT_FALSE(s.console.pollKey().has_value());
