@@ -165,7 +165,9 @@ std::string Console::editReply(std::string_view prompt) {
             display_.transcribeLineEnd();
             return editor.text();
         case LineEditor::Outcome::breakOff:
-            // The transcript shows what had been typed, as the screen does, before "*Break*".
+            // "*Break*" follows what had been typed, on the screen and in the transcript, so
+            // that a reply left in the middle is not overwritten.
+            area.show(editor.text(), editor.text().size());
             for (unsigned char c : editor.text()) display_.transcribeChar(c);
             screen_.setInsertCursor(false);
             screen_.setCursorVisible(visible);
