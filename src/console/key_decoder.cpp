@@ -32,7 +32,7 @@ constexpr Capability capabilities[] = {
     {"kf11", Key::extended(scan::f11)},       {"kf12", Key::extended(scan::f12)},
     {"kLFT5", Key::extended(scan::ctrlLeft)}, {"kRIT5", Key::extended(scan::ctrlRight)},
     {"kEND5", Key::extended(scan::ctrlEnd)},  {"kHOM5", Key::extended(scan::ctrlHome)},
-    {"kent", Key::character(13)},
+    {"kent", Key::character(13)},             {"kcbt", Key::extended(scan::shiftTab)},
 };
 
 struct Fallback {
@@ -69,7 +69,7 @@ constexpr Fallback fallbacks[] = {
     {"\x1b[5C", Key::extended(scan::ctrlRight)}, {"\x1bOd", Key::extended(scan::ctrlLeft)},
     {"\x1bOc", Key::extended(scan::ctrlRight)},  {"\x1b[8^", Key::extended(scan::ctrlEnd)},
     {"\x1b[7^", Key::extended(scan::ctrlHome)},  {"\x1b[4;5~", Key::extended(scan::ctrlEnd)},
-    {"\x1b[1;5~", Key::extended(scan::ctrlHome)},
+    {"\x1b[1;5~", Key::extended(scan::ctrlHome)}, {"\x1b[Z", Key::extended(scan::shiftTab)},
     // The numeric keypad once the program has switched it to application mode: its keys still
     // type the characters on them.
     {"\x1bOM", Key::character(13)},  {"\x1bOX", Key::character('=')},
@@ -144,7 +144,8 @@ KeyDecode KeyDecoder::decodeEscape(std::string_view bytes, bool final) const {
     const Key lone = Key::character(escape);
     if (bytes.size() == 1) return final ? complete(lone, 1) : partial();
     // Any other well-formed CSI or SS3 sequence (a shifted key, a key of another terminal) is
-    // swallowed whole, so its letters never reach the line editor as typed text.
+    // taken whole as a key without a scan code of its own, so its letters never reach the line
+    // editor as typed text.
     const char introducer = bytes[1];
     if (introducer != '[' && introducer != 'O') return complete(lone, 1);
     std::size_t i = 2;
@@ -154,7 +155,7 @@ KeyDecode KeyDecoder::decodeEscape(std::string_view bytes, bool final) const {
     }
     if (i > longestSequence) return dropped(i);  // never a key: do not wait for its end
     if (i == bytes.size()) return final ? complete(lone, 1) : partial();
-    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return dropped(i + 1);
+    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return complete(Key::extended(scan::unknown), i + 1);
     return complete(lone, 1);
 }
 

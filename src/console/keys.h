@@ -38,4 +38,8 @@ constexpr unsigned char ctrlEnd = 117;
 constexpr unsigned char ctrlHome = 119;
 constexpr unsigned char f11 = 133;
 constexpr unsigned char f12 = 134;
+constexpr unsigned char shiftTab = 15;
+// A key of the terminal that has no scan code here (Shift+Up, Ctrl+F5, ...): refused by the
+// line editor and ignored elsewhere, as keys without a character code are.
+constexpr unsigned char unknown = 255;
 }  // namespace scan
