@@ -52,7 +52,8 @@ void Console::writeNumber(std::int64_t value) { writeText(formatNumber(value)); 
 void Console::setCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> visible) {
     // Column 81 is only ever reached by writing, never asked for.
     assert(!column || (*column >= 1 && *column <= Screen::columns));
-    assert(!row || (*row >= screen_.windowTop() && *row <= screen_.windowBottom()) || *row == Screen::rows);
+    assert(!row || (*row >= screen_.windowTop() && *row <= screen_.windowBottom()) ||
+           *row == Screen::rows);
     if (row || column) screen_.moveCursor(row.value_or(screen_.cursorRow()), column.value_or(screen_.cursorColumn()));
     if (visible) screen_.setCursorVisible(*visible);
 }

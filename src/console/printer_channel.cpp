@@ -78,7 +78,8 @@ protected:
         if (fd_ < 0) {
             // Opening never waits: a named pipe without a reader fails now (ENXIO), as a
             // printer that is not ready does. Writes then wait as usual.
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+            fd_ = ::open(path_.c_str(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
             if (fd_ < 0) fail(path_, errno);
             const int flags = ::fcntl(fd_, F_GETFL);
             if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
