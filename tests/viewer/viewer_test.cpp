@@ -94,11 +94,16 @@ void typeEach(ViewerRig& rig, std::initializer_list<Key> keys) {
 TEST(KeyLoop, StartsWithTheFirstPage) {
     ViewerRig rig(countingBytes(1000));
     rig.console.writeLine("banner");
+    // Row 25 lies outside the window that is cleared at the start: it keeps what it had.
+    rig.console.setCursor(25, 1, std::nullopt);
+    rig.console.writeText("row 25");
+    rig.console.setCursor(2, 1, std::nullopt);
     typeEach(rig, {ch('Q')});
     // Q blanks the screen; look at it just before.
     rig.display.beforeWait = [&] {
         if (rig.display.batches.size() != 1) return;
         EXPECT_EQ(rig.row(1), "Input File = DATA.BIN" + blanks(59));
+        EXPECT_EQ(rig.row(25), "row 25" + blanks(74));
         EXPECT_EQ(rig.row(2).substr(0, 60), "Starting Byte =  1                     Ending Byte =  399 " + blanks(2));
         EXPECT_EQ(rig.console.screen().windowTop(), 2);
         EXPECT_EQ(rig.console.screen().windowBottom(), 24);
