@@ -227,6 +227,26 @@ TEST(Printing, BlockHeaderItemsAtNarrowWidths) {
     }
 }
 
+TEST(Printing, DumpLinesFitEveryPrinterWidth) {
+    // A dump line never reaches the width, so the printer never adds an empty line after it.
+    for (int width = 40; width <= 255; ++width) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const int perLine = width / 4 - 1;
+        PrintRig rig(1000);
+        rig.state.printerWidth = width;
+        rig.console.setPrinterWidth(width);
+        const std::int64_t last = 2 * perLine - 1;
+        rig.print(1, last);
+        std::vector<std::string> layout = {"E", "I", "E", "H 1-", "D", "D", "F"};
+        layout[3] += std::to_string(last);
+        layout[4] += std::to_string(perLine);
+        layout[5] += std::to_string(perLine - 1);
+        EXPECT_EQ(layoutOf(rig.printer.bytes), layout);
+        const std::string second = paperLine(perLine + 1, last, width);
+        EXPECT_NE(rig.printer.bytes.find(second), std::string::npos);
+    }
+}
+
 TEST(Printing, SheetOfPageSizeAndLengthTwenty) {
     PrintRig rig(2000);
     rig.state.printerLength = 20;
