@@ -125,7 +125,14 @@ TEST(Printing, LeavesTheViewerAsItWas) {
     rig.console.setCursor(24, 1, std::nullopt);
     std::vector<std::string> before;
     for (int r = 1; r <= 23; ++r) before.push_back(rig.row(r));
+    int sends = 0;
+    rig.printer.onSend = [&](int) {
+        ++sends;
+        EXPECT_EQ(rig.row(24), "Printing... (Press 'S' to Stop)" + blanks(49));
+        EXPECT_TRUE(rig.state.printingActive);
+    };
     rig.print(100, 200);
+    EXPECT_GT(sends, 0);
     EXPECT_EQ(rig.state.pageStart, 602);
     EXPECT_EQ(rig.state.fileLength, 1000);
     EXPECT_EQ(rig.state.printStart, 100);
