@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -207,8 +208,11 @@ void startViewer(RunState& state, Console& console) {
     state.printerLength = 66;
     state.pageSize = 21;
     console.clearWindow();
-    console.writeText("Input File = ");
-    console.writeLine(state.inName);
+    // Row 1 names the file for as long as the viewer runs: a name too long for the row is cut
+    // at its edge, so that it neither leaves the row empty nor spills onto the page rows.
+    std::string nameRow = "Input File = " + state.inName;
+    if (nameRow.size() > static_cast<std::size_t>(Screen::columns)) nameRow.resize(Screen::columns);
+    console.writeLine(nameRow);
     console.setScrollWindow(2, 24);
     Viewer(state, console).keyLoop();
 }
