@@ -20,39 +20,41 @@ struct Pattern {
 
 // Builds a trie breadth first from distinct strings in ascending byte order: the strings below
 // a node form one contiguous range, and its shortest (the node's own string, if present)
-// stands first. When `fail` is given, also computes the automaton's fail links and, per state,
-// the shortest output along them.
-Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, std::vector<std::uint32_t>* fail,
-                        std::vector<Matcher::PatternId>* shortest) {
+// stands first. Nodes are numbered in breadth-first order. `second` asks for the 65536-wide
+// second level; `fail` and `depth`, when given, receive the automaton's fail links and each
+// node's depth.
+Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, bool second, std::vector<std::uint32_t>* fail,
+                        std::vector<std::uint16_t>* depth) {
     struct Range {
         std::uint32_t lo, hi, depth;
     };
     Matcher::Trie trie;
+    std::size_t totalBytes = 0;
+    for (const Pattern& p : sorted) totalBytes += p.bytes->size();
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * totalBytes) slotCount *= 2;
+    trie.slots.assign(slotCount, 0);
+    trie.slotMask = static_cast<std::uint32_t>(slotCount - 1);
+    if (second) trie.secondNext.assign(65536, 0);
+
     std::vector<Range> ranges;
-    trie.nodes.push_back({});
+    trie.terminal.push_back(Matcher::noMatch);
     ranges.push_back({0, static_cast<std::uint32_t>(sorted.size()), 0});
-    if (fail) {
-        fail->assign(1, 0);
-        shortest->assign(1, Matcher::noMatch);
-    }
-    for (std::uint32_t u = 0; u < trie.nodes.size(); ++u) {
+    if (fail) fail->assign(1, 0);
+    for (std::uint32_t u = 0; u < trie.terminal.size(); ++u) {
         Range r = ranges[u];
         std::uint32_t k = r.lo;
         if (k < r.hi && sorted[k].bytes->size() == r.depth) ++k;  // the node's own string
-        trie.nodes[u].firstEdge = static_cast<std::uint32_t>(trie.edgeByte.size());
         while (k < r.hi) {
-            unsigned char c = (*sorted[k].bytes)[r.depth];
+            const ByteString& first = *sorted[k].bytes;
+            unsigned char c = first[r.depth];
             std::uint32_t end = k + 1;
             while (end < r.hi && (*sorted[end].bytes)[r.depth] == c) ++end;
-            auto v = static_cast<std::uint32_t>(trie.nodes.size());
-            Matcher::Trie::Node node;
-            if (sorted[k].bytes->size() == r.depth + 1) node.terminal = sorted[k].id;
-            trie.nodes.push_back(node);
+            auto v = static_cast<std::uint32_t>(trie.terminal.size());
+            trie.terminal.push_back(first.size() == r.depth + 1 ? sorted[k].id : Matcher::noMatch);
             ranges.push_back({k, end, r.depth + 1});
-            trie.edgeByte.push_back(c);
-            trie.edgeTarget.push_back(v);
-            ++trie.nodes[u].edgeCount;
-            if (u == 0) trie.rootNext[c] = v;
+            trie.addEdge(u, c, v);
+            if (second && r.depth == 1) trie.secondNext[first[0] * 256u + c] = v;
             if (fail) {
                 std::uint32_t link = 0;
                 if (u != 0) {
@@ -66,12 +68,13 @@ Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, std::vector<std::uin
                     }
                 }
                 fail->push_back(link);
-                // Outputs along the fail links are shorter than the state's own string.
-                Matcher::PatternId viaLink = (*shortest)[link];
-                shortest->push_back(viaLink != Matcher::noMatch ? viaLink : node.terminal);
             }
             k = end;
         }
+    }
+    if (depth) {
+        depth->resize(ranges.size());
+        for (std::size_t v = 0; v < ranges.size(); ++v) (*depth)[v] = static_cast<std::uint16_t>(ranges[v].depth);
     }
     return trie;
 }
@@ -112,22 +115,17 @@ const unsigned char* scanFew(const unsigned char* p, const unsigned char* end,
 
 }  // namespace
 
-std::uint32_t Matcher::Trie::child(std::uint32_t node, unsigned char c) const {
-    if (node == 0) return rootNext[c];
-    const Node& n = nodes[node];
-    const std::uint8_t* first = edgeByte.data() + n.firstEdge;
-    const std::uint8_t* last = first + n.edgeCount;
-    const std::uint8_t* at;
-    if (n.edgeCount <= 8) {
-        at = first;
-        while (at < last && *at < c) ++at;
-    } else {
-        at = std::lower_bound(first, last, c);
+void Matcher::Trie::addEdge(std::uint32_t node, unsigned char c, std::uint32_t target) {
+    if (node == 0) {
+        rootNext[c] = target;
+        return;
     }
-    return at < last && *at == c ? edgeTarget[n.firstEdge + (at - first)] : 0;
+    std::uint32_t at = hash(node, c);
+    while (slots[at] != 0) at = (at + 1) & slotMask;
+    slots[at] = (std::uint64_t{node} << 8 | c) << 32 | target;
 }
 
-Matcher::Matcher(const SubstitutionTable& table) {
+Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
     // Each distinct from-sequence keeps the to-sequence of its first pair in table order.
     std::vector<Pattern> forwardPatterns;
@@ -144,7 +142,12 @@ Matcher::Matcher(const SubstitutionTable& table) {
         replacementStart_.push_back(replacements_.size());
         startsSequence_[from[0]] = true;
     }
-    forward_ = buildTrie(forwardPatterns, nullptr, nullptr);
+    const bool wantAutomaton = choice != Choice::walkOnly;
+    std::vector<std::uint32_t> forwardFail;
+    // Slack after the last replacement, for the translator's fixed-size copies.
+    replacements_.resize(replacements_.size() + 16);
+    forward_ = buildTrie(forwardPatterns, longest_ >= 2, wantAutomaton ? &forwardFail : nullptr,
+                         wantAutomaton ? &depth_ : nullptr);
 
     std::vector<ByteString> reversedBytes;
     reversedBytes.reserve(forwardPatterns.size());
@@ -153,8 +156,14 @@ Matcher::Matcher(const SubstitutionTable& table) {
     for (const Pattern& p : forwardPatterns) reversedPatterns.push_back({&reversedBytes[p.id], p.id});
     std::sort(reversedPatterns.begin(), reversedPatterns.end(),
               [](const Pattern& a, const Pattern& b) { return byteOrderLess(*a.bytes, *b.bytes); });
-    reversed_ = buildTrie(reversedPatterns, &fail_, &shortest_);
-
+    reversed_ = buildTrie(reversedPatterns, false, &fail_, nullptr);
+    // Outputs along the fail links are shorter than the state's own string: the shortest is
+    // the last one on the chain.
+    shortest_.assign(reversed_.terminal.size(), noMatch);
+    for (std::size_t v = 1; v < shortest_.size(); ++v) {
+        PatternId viaLink = shortest_[fail_[v]];
+        shortest_[v] = viaLink != noMatch ? viaLink : reversed_.terminal[v];
+    }
     for (int c = 0; c < 256; ++c) {
         if (!startsSequence_[c]) continue;
         if (startByteCount_ < static_cast<int>(startBytes_.size()))
@@ -174,6 +183,7 @@ Matcher::Matcher(const SubstitutionTable& table) {
     } else {
         scanKind_ = ScanKind::table;
     }
+    if (wantAutomaton) buildAutomaton(forwardFail, choice == Choice::automaton);
 }
 
 const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigned char* end) const {
@@ -204,14 +214,20 @@ const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigne
 }
 
 Matcher::WalkResult Matcher::walk(const unsigned char* at, const unsigned char* end) const {
-    std::uint32_t node = 0;
-    for (std::size_t depth = 0;; ++depth) {
-        PatternId terminal = forward_.nodes[node].terminal;
+    // The first two levels by direct lookup: most walks end there.
+    if (at >= end) return {noMatch, true};
+    std::uint32_t node = forward_.rootNext[at[0]];
+    if (node == 0) return {noMatch, true};
+    if (forward_.terminal[node] != noMatch) return {forward_.terminal[node], true};
+    if (at + 1 >= end || forward_.secondNext.empty()) return {noMatch, true};
+    node = forward_.secondNext[at[0] * 256u + at[1]];
+    for (std::size_t depth = 2;; ++depth) {
+        if (node == 0) return {noMatch, true};
+        PatternId terminal = forward_.terminal[node];
         if (terminal != noMatch) return {terminal, true};
         if (depth == walkCap) return {noMatch, false};
         if (at + depth >= end) return {noMatch, true};
         node = forward_.child(node, at[depth]);
-        if (node == 0) return {noMatch, true};
     }
 }
 
@@ -234,4 +250,66 @@ void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsig
         step(at[--k]);
         shortest[k] = shortest_[state];
     }
+}
+
+void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced) {
+    // Byte classes: every byte of some from-sequence its own, all others class 0.
+    std::array<bool, 256> used{};
+    for (int c = 0; c < 256; ++c)
+        if (forward_.rootNext[c]) used[c] = true;
+    for (const std::uint64_t slot : forward_.slots)
+        if (slot) used[(slot >> 32) & 0xFF] = true;
+    std::vector<unsigned char> representative(1, 0);
+    for (int c = 0; c < 256; ++c) {
+        classOf_[c] = 0;
+        if (!used[c]) continue;
+        classOf_[c] = static_cast<std::uint8_t>(representative.size());
+        representative.push_back(static_cast<unsigned char>(c));
+    }
+    // A power of two, so that a state is its row's offset shifted.
+    std::size_t classes = 1;
+    while (classes < representative.size()) classes *= 2;
+    classShift_ = static_cast<std::uint32_t>(__builtin_ctzll(classes));
+    const std::size_t states = forward_.terminal.size();
+    if (!forced && (startByteCount_ <= static_cast<int>(startBytes_.size()) ||
+                    states * classes * sizeof(std::uint32_t) > automatonBudget)) {
+        depth_.clear();
+        return;
+    }
+    assert(states * classes < outputFlag);
+    endingHere_.assign(states, noMatch);
+    for (std::size_t v = 1; v < states; ++v) {
+        PatternId own = forward_.terminal[v];
+        endingHere_[v] = own != noMatch ? own : endingHere_[fail[v]];
+    }
+    auto entry = [&](std::uint32_t target) {
+        return static_cast<std::uint32_t>(target * classes) | (endingHere_[target] != noMatch ? outputFlag : 0);
+    };
+    next_.assign(states * classes, 0);
+    for (std::uint32_t v = 0; v < states; ++v) {
+        for (std::size_t k = 1; k < representative.size(); ++k) {
+            std::uint32_t target = forward_.child(v, representative[k]);
+            if (target) {
+                next_[v * classes + k] = entry(target);
+            } else if (v != 0) {
+                // fail[v] comes earlier in breadth-first order: its row is complete.
+                next_[v * classes + k] = next_[fail[v] * classes + k];
+            }
+        }
+    }
+}
+
+Matcher::Scan Matcher::scanToEnding(const unsigned char* from, const unsigned char* end) const {
+    assert(hasAutomaton());
+    std::uint32_t x = 0;
+    const std::uint32_t* next = next_.data();
+    const std::uint8_t* classOf = classOf_.data();
+    for (const unsigned char* p = from; p < end; ++p) {
+        x = next[(x & ~outputFlag) + classOf[*p]];
+        if (x & outputFlag) {
+            std::uint32_t state = (x & ~outputFlag) >> classShift_;
+            return {p, endingHere_[state], depth_[state]};
+        }
+    }
+    return {end, noMatch, depth_[(x & ~outputFlag) >> classShift_]};
 }

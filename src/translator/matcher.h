@@ -15,8 +15,10 @@
 //   state keeps the shortest output along its suffix links). The window costs a constant per
 //   byte (amortised fail links), so a table built to defeat the walk (a long sequence that
 //   almost occurs everywhere) costs no more than walkCap + a constant per byte.
-// Both tries keep sorted child lists (the root a 256-wide table), a few bytes a node, so the
-// largest table (512 pairs of 256 bytes, about 131 000 nodes a trie) stays within a few MiB.
+// Both tries keep their edges in one open-addressing hash table keyed by (node, byte), the
+// root's children in a 256-wide table and the forward trie's second level in a 65536-wide one,
+// so a step is one or two loads whatever the fan-out, and the largest table (512 pairs of 256
+// bytes, about 131 000 nodes a trie) takes about 5 MiB in all.
 #pragma once
 
 #include <array>
@@ -32,12 +34,20 @@ public:
     using PatternId = std::uint16_t;
     static constexpr PatternId noMatch = 0xFFFF;
     static constexpr std::size_t walkCap = 16;
+    static_assert(walkCap >= 2, "the walk takes the first two levels by direct lookup");
 
-    explicit Matcher(const SubstitutionTable& table);
+    // Which of the two ways to find the start bytes' matches the matcher offers: the walk
+    // always, the automaton when the table has more start bytes than the fast scan handles
+    // and the automaton fits its budget (or always, or never, for tests).
+    enum class Choice { automatic, automaton, walkOnly };
+    static constexpr std::size_t automatonBudget = std::size_t{4} << 20;
+
+    explicit Matcher(const SubstitutionTable& table, Choice choice = Choice::automatic);
 
     std::size_t longest() const { return longest_; }  // 0 for an empty table
     std::size_t patternCount() const { return patternLength_.size(); }
 
+    bool startsSequence(unsigned char c) const { return startsSequence_[c]; }
     // The first byte at or after `from` that begins a from-sequence, or `end`.
     const unsigned char* skipPlain(const unsigned char* from, const unsigned char* end) const;
 
@@ -55,28 +65,53 @@ public:
     void fillWindow(const unsigned char* at, std::size_t count, const unsigned char* stop,
                     PatternId* shortest) const;
 
+    // The forward automaton for tables with many start bytes: a full transition table over
+    // byte classes, one load a byte. It finds the first position where a from-sequence ends;
+    // every from-sequence that starts before it and occurs ends later.
+    bool hasAutomaton() const { return !next_.empty(); }
+    struct Scan {
+        const unsigned char* at;  // the last byte of the first from-sequence that ends, or end
+        PatternId longestEnding;  // the longest from-sequence ending there, or noMatch
+        std::size_t depth;        // the longest text before at+1 that begins a from-sequence
+    };
+    // Runs the automaton from its start state over [from, end).
+    Scan scanToEnding(const unsigned char* from, const unsigned char* end) const;
+
     std::size_t length(PatternId id) const { return patternLength_[id]; }
     std::span<const unsigned char> replacement(PatternId id) const {
         return {replacements_.data() + replacementStart_[id],
                 replacementStart_[id + 1] - replacementStart_[id]};
     }
 
-    // A trie with children in sorted, contiguous edge lists; node 0 is the root.
+    // A trie whose edges live in one hash table keyed by (node, byte); the root's children in a
+    // 256-wide table and, for the forward walk, the second level in a 65536-wide one. Node 0
+    // is the root; 0 also means "no child", since the root is nobody's child.
     struct Trie {
-        struct Node {
-            std::uint32_t firstEdge = 0;
-            std::uint16_t edgeCount = 0;
-            PatternId terminal = noMatch;
-        };
-        std::vector<Node> nodes;
-        std::vector<std::uint8_t> edgeByte;
-        std::vector<std::uint32_t> edgeTarget;
-        std::array<std::uint32_t, 256> rootNext{};  // 0: no child
+        std::vector<PatternId> terminal;  // per node: the pattern ending there, or noMatch
+        std::array<std::uint32_t, 256> rootNext{};
+        std::vector<std::uint32_t> secondNext;  // by first byte * 256 + second byte, or empty
+        std::vector<std::uint64_t> slots;       // key (node * 256 + byte) above, child below
+        std::uint32_t slotMask = 0;
 
-        std::uint32_t child(std::uint32_t node, unsigned char c) const;  // 0: no child
+        std::uint32_t child(std::uint32_t node, unsigned char c) const {
+            if (node == 0) return rootNext[c];
+            const std::uint64_t key = (std::uint64_t{node} << 8 | c) << 32;
+            for (std::uint32_t at = hash(node, c);; at = (at + 1) & slotMask) {
+                const std::uint64_t slot = slots[at];
+                if ((slot & ~std::uint64_t{0xFFFFFFFF}) == key) return static_cast<std::uint32_t>(slot);
+                if (slot == 0) return 0;
+            }
+        }
+        std::uint32_t hash(std::uint32_t node, unsigned char c) const {
+            return ((node << 8 | c) * 0x9E3779B1u >> 7) & slotMask;
+        }
+        void addEdge(std::uint32_t node, unsigned char c, std::uint32_t target);
     };
 
 private:
+    static constexpr std::uint32_t outputFlag = 0x80000000u;
+    void buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced);
+
     enum class ScanKind { none, single, few, table };
 
     std::size_t longest_ = 0;
@@ -93,4 +128,10 @@ private:
     Trie reversed_;
     std::vector<std::uint32_t> fail_;   // per state of reversed_
     std::vector<PatternId> shortest_;   // per state of reversed_: the shortest output
+
+    std::array<std::uint8_t, 256> classOf_{};
+    std::uint32_t classShift_ = 0;
+    std::vector<std::uint32_t> next_;         // state * classes + class: target * classes | output
+    std::vector<std::uint16_t> depth_;        // per state of forward_
+    std::vector<PatternId> endingHere_;       // per state of forward_: the longest output
 };

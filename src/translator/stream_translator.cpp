@@ -1,5 +1,8 @@
-// The block loop: plain runs in bulk, a capped walk at each start byte, a window when the
-// walk gives up, and the carry of the undecided tail.
+// The block loop. Sparse tables: plain runs in bulk, a capped walk at each start byte, a
+// window when the walk gives up. Tables with many start bytes, where most bytes would need a
+// walk: the forward automaton finds the first place where a from-sequence ends, and only the
+// few positions that can still begin an earlier occurrence are walked. Either way the
+// undecided tail is carried to the next block.
 #include "translator/stream_translator.h"
 
 #include <algorithm>
@@ -9,16 +12,26 @@
 namespace {
 // Runs at least this long bypass the output buffer.
 constexpr std::size_t directRun = std::size_t{1} << 16;
+// Copies up to this long are done as one fixed-size copy.
+constexpr std::size_t smallCopy = 16;
+// The automaton pays when at least one byte in this many needed a walk.
+constexpr std::size_t denseRatio = 16;
+// While the automaton is used, every so many blocks one is done by walks to see whether
+// the input has become sparse.
+constexpr int probeInterval = 16;
 }  // namespace
 
-StreamTranslator::StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize)
+StreamTranslator::StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize,
+                                   Strategy strategy)
     : matcher_(matcher),
       sink_(sink),
       blockSize_(blockSize),
-      in_(blockSize + std::max<std::size_t>(matcher.longest(), 1) - 1),
+      strategy_(strategy),
+      in_(blockSize + std::max<std::size_t>(matcher.longest(), 1) - 1 + smallCopy),
       out_(std::max<std::size_t>(blockSize, 2 * SubstitutionTable::longestSequence)) {
     assert(blockSize > 0);
     if (matcher.longest() > Matcher::walkCap) window_.resize(windowSize);
+    useAutomaton_ = strategy == Strategy::automaton && matcher.hasAutomaton();
 }
 
 std::span<unsigned char> StreamTranslator::space() { return {in_.data() + carried_, blockSize_}; }
@@ -44,53 +57,116 @@ void StreamTranslator::finish() {
 }
 
 void StreamTranslator::translateBuffered(bool atEnd) {
-    const unsigned char* buf = in_.data();
     const std::size_t end = carried_;
     const std::size_t reach = matcher_.longest() > 0 ? matcher_.longest() - 1 : 0;
     // A position before `limit` has every byte its longest candidate could need.
     const std::size_t limit = atEnd ? end : (end > reach ? end - reach : 0);
-    std::size_t i = 0;
-    while (i < end) {
-        auto plainEnd = static_cast<std::size_t>(matcher_.skipPlain(buf + i, buf + end) - buf);
-        emit(buf + i, plainEnd - i);
-        i = plainEnd;
-        if (i >= limit) break;
+    walks_ = 0;
+    const bool dense = useAutomaton_;
+    const std::size_t i = dense ? translateDense(end, limit, atEnd) : translateSparse(end, limit);
+    assert(end - i <= reach);
 
-        Matcher::WalkResult found = matcher_.walk(buf + i, buf + end);
-        if (found.decided) {
-            if (found.id == Matcher::noMatch) {
-                emit(buf + i, 1);
-                ++i;
-            } else {
-                auto to = matcher_.replacement(found.id);
-                emit(to.data(), to.size());
-                i += matcher_.length(found.id);
-            }
-            continue;
-        }
-        // The walk gave up: decide a whole window of positions in one right-to-left pass.
-        const std::size_t base = i;
-        const std::size_t windowEnd = std::min(base + windowSize, limit);
-        const std::size_t stop = std::min(end, windowEnd + reach);
-        matcher_.fillWindow(buf + base, windowEnd - base, buf + stop, window_.data());
-        while (i < windowEnd) {
-            Matcher::PatternId id = window_[i - base];
-            if (id == Matcher::noMatch) {
-                emit(buf + i, 1);
-                ++i;
-            } else {
-                auto to = matcher_.replacement(id);
-                emit(to.data(), to.size());
-                i += matcher_.length(id);
-            }
+    if (strategy_ == Strategy::adaptive && matcher_.hasAutomaton()) {
+        if (!dense) {
+            useAutomaton_ = walks_ * denseRatio > i;
+            blocksSinceProbe_ = 0;
+        } else if (++blocksSinceProbe_ >= probeInterval) {
+            useAutomaton_ = false;
         }
     }
-    assert(end - i <= reach);
-    std::memmove(in_.data(), buf + i, end - i);
+    std::memmove(in_.data(), in_.data() + i, end - i);
     carried_ = end - i;
 }
 
+std::size_t StreamTranslator::translateSparse(std::size_t end, std::size_t limit) {
+    const unsigned char* buf = in_.data();
+    std::size_t i = 0;
+    while (i < end) {
+        if (!matcher_.startsSequence(buf[i])) {
+            auto plainEnd = static_cast<std::size_t>(matcher_.skipPlain(buf + i, buf + end) - buf);
+            emit(buf + i, plainEnd - i);
+            i = plainEnd;
+        }
+        if (i >= limit) break;
+        ++walks_;
+        Matcher::WalkResult found = matcher_.walk(buf + i, buf + end);
+        if (found.decided) {
+            i = emitDecision(i, found.id);
+        } else {
+            i = runWindow(i, end, limit);
+        }
+    }
+    return i;
+}
+
+std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit, bool atEnd) {
+    const unsigned char* buf = in_.data();
+    std::size_t i = 0;
+    while (i < end) {
+        Matcher::Scan scan = matcher_.scanToEnding(buf + i, buf + end);
+        if (scan.longestEnding == Matcher::noMatch) {
+            // Nothing ends before the end of the buffer: only its last `depth` bytes may
+            // still begin an occurrence.
+            std::size_t keep = atEnd ? 0 : scan.depth;
+            emit(buf + i, end - keep - i);
+            return end - keep;
+        }
+        const auto last = static_cast<std::size_t>(scan.at - buf);
+        const std::size_t first = last + 1 - scan.depth;
+        const std::size_t start = last + 1 - matcher_.length(scan.longestEnding);
+        assert(first >= i && first <= start);
+        emit(buf + i, first - i);
+        i = first;
+        // An occurrence beginning before `start` ends after `last`: walk those positions.
+        bool resumed = false;
+        while (i < start && !resumed) {
+            if (i >= limit) return i;
+            ++walks_;
+            Matcher::WalkResult found = matcher_.walk(buf + i, buf + end);
+            if (!found.decided) {
+                i = runWindow(i, end, limit);
+                resumed = true;
+            } else if (found.id != Matcher::noMatch) {
+                i = emitDecision(i, found.id);
+                resumed = true;
+            } else {
+                i = emitDecision(i, Matcher::noMatch);
+            }
+        }
+        // Otherwise the shortest occurrence at `start` is the one that ends at `last`.
+        if (!resumed) i = emitDecision(start, scan.longestEnding);
+    }
+    return i;
+}
+
+std::size_t StreamTranslator::runWindow(std::size_t i, std::size_t end, std::size_t limit) {
+    const unsigned char* buf = in_.data();
+    const std::size_t reach = matcher_.longest() - 1;
+    const std::size_t base = i;
+    const std::size_t windowEnd = std::min(base + windowSize, limit);
+    const std::size_t stop = std::min(end, windowEnd + reach);
+    matcher_.fillWindow(buf + base, windowEnd - base, buf + stop, window_.data());
+    while (i < windowEnd) i = emitDecision(i, window_[i - base]);
+    return i;
+}
+
+std::size_t StreamTranslator::emitDecision(std::size_t i, Matcher::PatternId id) {
+    if (id == Matcher::noMatch) {
+        emit(in_.data() + i, 1);
+        return i + 1;
+    }
+    auto to = matcher_.replacement(id);
+    emit(to.data(), to.size());
+    return i + matcher_.length(id);
+}
+
 void StreamTranslator::emit(const unsigned char* bytes, std::size_t n) {
+    if (n <= smallCopy && outUsed_ + smallCopy <= out_.size()) {
+        // A short run or replacement: one fixed-size copy (both buffers have the slack for it).
+        std::memcpy(out_.data() + outUsed_, bytes, smallCopy);
+        outUsed_ += n;
+        return;
+    }
     if (n == 0) return;
     if (n <= out_.size() - outUsed_ && n < directRun) {
         std::memcpy(out_.data() + outUsed_, bytes, n);

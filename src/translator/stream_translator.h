@@ -21,7 +21,12 @@ public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
     static constexpr std::size_t windowSize = std::size_t{1} << 15;
 
-    StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize);
+    // How start bytes are decided: walks and windows, the automaton, or (normally) whichever
+    // the previous block showed to be cheaper.
+    enum class Strategy { adaptive, walk, automaton };
+
+    StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
+                     Strategy strategy = Strategy::adaptive);
 
     // Where the next block is to be read: blockSize bytes.
     std::span<unsigned char> space();
@@ -34,12 +39,23 @@ public:
 
 private:
     void translateBuffered(bool atEnd);
+    // Each translates the buffer up to the returned position, which leaves at most longest-1
+    // bytes undecided.
+    std::size_t translateSparse(std::size_t end, std::size_t limit);
+    std::size_t translateDense(std::size_t end, std::size_t limit, bool atEnd);
+    std::size_t runWindow(std::size_t i, std::size_t end, std::size_t limit);
+    // Writes the replacement or the byte at i; returns the next position.
+    std::size_t emitDecision(std::size_t i, Matcher::PatternId id);
     void emit(const unsigned char* bytes, std::size_t n);
     void flushOut();
 
     const Matcher& matcher_;
     ByteSink& sink_;
     std::size_t blockSize_;
+    Strategy strategy_;
+    bool useAutomaton_ = false;
+    int blocksSinceProbe_ = 0;
+    std::size_t walks_ = 0;
     std::vector<unsigned char> in_;
     std::size_t carried_ = 0;
     std::vector<unsigned char> out_;
