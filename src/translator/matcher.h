@@ -77,6 +77,22 @@ public:
     // Runs the automaton from its start state over [from, end).
     Scan scanToEnding(const unsigned char* from, const unsigned char* end) const;
 
+    // Every position of [from, to) where a from-sequence ends (the automaton started at
+    // `from`), in order, written to `endings` (room for to - from entries); returns how many.
+    // The automaton's state depends only on the last longest() bytes, so the range is cut
+    // into four parts run side by side, each started longest()-1 bytes early: four
+    // independent chains of loads instead of one.
+    struct Ending {
+        std::uint32_t at;     // offset from `base`
+        std::uint32_t entry;  // the automaton's entry for the state
+    };
+    std::size_t findEndings(const unsigned char* base, std::size_t from, std::size_t to, Ending* endings,
+                            std::size_t& depthAtEnd) const;
+    std::size_t depthOf(std::uint32_t entry) const { return depth_[(entry & ~outputFlag) >> classShift_]; }
+    PatternId longestEndingOf(std::uint32_t entry) const {
+        return endingHere_[(entry & ~outputFlag) >> classShift_];
+    }
+
     std::size_t length(PatternId id) const { return patternLength_[id]; }
     std::span<const unsigned char> replacement(PatternId id) const {
         return {replacements_.data() + replacementStart_[id],

@@ -31,6 +31,7 @@ StreamTranslator::StreamTranslator(const Matcher& matcher, ByteSink& sink, std::
       out_(std::max<std::size_t>(blockSize, 2 * SubstitutionTable::longestSequence)) {
     assert(blockSize > 0);
     if (matcher.longest() > Matcher::walkCap) window_.resize(windowSize);
+    if (matcher.hasAutomaton()) endings_.resize(sectionSize);
     useAutomaton_ = strategy == Strategy::automaton && matcher.hasAutomaton();
 }
 
@@ -103,38 +104,55 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
     const unsigned char* buf = in_.data();
     std::size_t i = 0;
     while (i < end) {
-        Matcher::Scan scan = matcher_.scanToEnding(buf + i, buf + end);
-        if (scan.longestEnding == Matcher::noMatch) {
-            // Nothing ends before the end of the buffer: only its last `depth` bytes may
-            // still begin an occurrence.
-            std::size_t keep = atEnd ? 0 : scan.depth;
-            emit(buf + i, end - keep - i);
-            return end - keep;
-        }
-        const auto last = static_cast<std::size_t>(scan.at - buf);
-        const std::size_t first = last + 1 - scan.depth;
-        const std::size_t start = last + 1 - matcher_.length(scan.longestEnding);
-        assert(first >= i && first <= start);
-        emit(buf + i, first - i);
-        i = first;
-        // An occurrence beginning before `start` ends after `last`: walk those positions.
-        bool resumed = false;
-        while (i < start && !resumed) {
-            if (i >= limit) return i;
-            ++walks_;
-            Matcher::WalkResult found = matcher_.walk(buf + i, buf + end);
-            if (!found.decided) {
-                i = runWindow(i, end, limit);
-                resumed = true;
-            } else if (found.id != Matcher::noMatch) {
-                i = emitDecision(i, found.id);
-                resumed = true;
-            } else {
-                i = emitDecision(i, Matcher::noMatch);
+        // One section at a time: where from-sequences end in it, then the decisions.
+        const std::size_t sectionEnd = std::min(end, i + sectionSize);
+        std::size_t depthAtEnd = 0;
+        const std::size_t count = matcher_.findEndings(buf, i, sectionEnd, endings_.data(), depthAtEnd);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Matcher::Ending ending = endings_[k];
+            if (ending.at < i) continue;  // inside an occurrence already replaced
+            // No occurrence that begins before `first` ends here or later; one that begins
+            // before `start` ends after `at`, and the longest one ending here begins at `start`.
+            const std::size_t depth = matcher_.depthOf(ending.entry);
+            const Matcher::PatternId longest = matcher_.longestEndingOf(ending.entry);
+            const std::size_t first = std::max(i, ending.at + 1 - depth);
+            const std::size_t start = ending.at + 1 - matcher_.length(longest);
+            emit(buf + i, first - i);
+            i = first;
+            if (start == i) {
+                // No shorter occurrence begins here: it would have ended earlier.
+                i = emitDecision(i, longest);
+                continue;
             }
+            // Walk the positions up to `start` (or all up to `at` when that occurrence began
+            // before i) until one begins an occurrence.
+            const bool longestCounts = start > i;
+            const std::size_t walkEnd = longestCounts ? start : ending.at + 1;
+            bool resumed = false;
+            while (i < walkEnd && !resumed) {
+                if (i >= limit) return i;
+                ++walks_;
+                Matcher::WalkResult found = matcher_.walk(buf + i, buf + end);
+                if (!found.decided) {
+                    i = runWindow(i, end, limit);
+                    resumed = true;
+                    // A window cut short by the end of the buffer may stop before `at`.
+                    if (i <= ending.at) --k;
+                } else {
+                    resumed = found.id != Matcher::noMatch;
+                    i = emitDecision(i, found.id);
+                }
+            }
+            if (!resumed && longestCounts) i = emitDecision(i, longest);
         }
-        // Otherwise the shortest occurrence at `start` is the one that ends at `last`.
-        if (!resumed) i = emitDecision(start, scan.longestEnding);
+        // Only the last depthAtEnd bytes of the section may begin an occurrence that ends
+        // after it.
+        const std::size_t open = sectionEnd == end && atEnd ? 0 : depthAtEnd;
+        if (i + open < sectionEnd) {
+            emit(buf + i, sectionEnd - open - i);
+            i = sectionEnd - open;
+        }
+        if (sectionEnd == end) break;
     }
     return i;
 }

@@ -20,6 +20,7 @@ class StreamTranslator {
 public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
     static constexpr std::size_t windowSize = std::size_t{1} << 15;
+    static constexpr std::size_t sectionSize = std::size_t{1} << 15;
 
     // How start bytes are decided: walks and windows, the automaton, or (normally) whichever
     // the previous block showed to be cheaper.
@@ -61,4 +62,5 @@ private:
     std::vector<unsigned char> out_;
     std::size_t outUsed_ = 0;
     std::vector<Matcher::PatternId> window_;
+    std::vector<Matcher::Ending> endings_;
 };
