@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TRELVIX_HAVE_AVX2_SCAN 1
+#endif
 
 namespace {
 
@@ -113,6 +117,36 @@ const unsigned char* scanFew(const unsigned char* p, const unsigned char* end,
 }
 #endif
 
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+// The same scan 32 bytes at a time, for processors that have AVX2 (checked at run time).
+template <int count>
+__attribute__((target("avx2"))) const unsigned char* scanFewWide(const unsigned char* p, const unsigned char* end,
+                                                                  const std::array<unsigned char, 8>& bytes) {
+    __m256i wanted[count];
+    for (int i = 0; i < count; ++i) wanted[i] = _mm256_set1_epi8(static_cast<char>(bytes[i]));
+    while (end - p >= 32) {
+        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i hit = _mm256_cmpeq_epi8(block, wanted[0]);
+        for (int i = 1; i < count; ++i) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(block, wanted[i]));
+        if (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit))) return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    return scanFew<count>(p, end, bytes);
+}
+
+template <int count>
+const unsigned char* scanFewBest(const unsigned char* p, const unsigned char* end,
+                                 const std::array<unsigned char, 8>& bytes, bool wide) {
+    return wide ? scanFewWide<count>(p, end, bytes) : scanFew<count>(p, end, bytes);
+}
+#elif defined(__SSE2__)
+template <int count>
+const unsigned char* scanFewBest(const unsigned char* p, const unsigned char* end,
+                                 const std::array<unsigned char, 8>& bytes, bool) {
+    return scanFew<count>(p, end, bytes);
+}
+#endif
+
 }  // namespace
 
 void Matcher::Trie::addEdge(std::uint32_t node, unsigned char c, std::uint32_t target) {
@@ -183,6 +217,9 @@ Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
     } else {
         scanKind_ = ScanKind::table;
     }
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+    wideScan_ = __builtin_cpu_supports("avx2");
+#endif
     if (wantAutomaton) buildAutomaton(forwardFail, choice == Choice::automaton);
 }
 
@@ -197,13 +234,13 @@ const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigne
     case ScanKind::few:
 #if defined(__SSE2__)
         switch (startByteCount_) {
-        case 2: return scanFew<2>(from, end, startBytes_);
-        case 3: return scanFew<3>(from, end, startBytes_);
-        case 4: return scanFew<4>(from, end, startBytes_);
-        case 5: return scanFew<5>(from, end, startBytes_);
-        case 6: return scanFew<6>(from, end, startBytes_);
-        case 7: return scanFew<7>(from, end, startBytes_);
-        default: return scanFew<8>(from, end, startBytes_);
+        case 2: return scanFewBest<2>(from, end, startBytes_, wideScan_);
+        case 3: return scanFewBest<3>(from, end, startBytes_, wideScan_);
+        case 4: return scanFewBest<4>(from, end, startBytes_, wideScan_);
+        case 5: return scanFewBest<5>(from, end, startBytes_, wideScan_);
+        case 6: return scanFewBest<6>(from, end, startBytes_, wideScan_);
+        case 7: return scanFewBest<7>(from, end, startBytes_, wideScan_);
+        default: return scanFewBest<8>(from, end, startBytes_, wideScan_);
         }
 #endif
         [[fallthrough]];
@@ -211,24 +248,6 @@ const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigne
         break;
     }
     return scanTable(from, end, startsSequence_);
-}
-
-Matcher::WalkResult Matcher::walk(const unsigned char* at, const unsigned char* end) const {
-    // The first two levels by direct lookup: most walks end there.
-    if (at >= end) return {noMatch, true};
-    std::uint32_t node = forward_.rootNext[at[0]];
-    if (node == 0) return {noMatch, true};
-    if (forward_.terminal[node] != noMatch) return {forward_.terminal[node], true};
-    if (at + 1 >= end || forward_.secondNext.empty()) return {noMatch, true};
-    node = forward_.secondNext[at[0] * 256u + at[1]];
-    for (std::size_t depth = 2;; ++depth) {
-        if (node == 0) return {noMatch, true};
-        PatternId terminal = forward_.terminal[node];
-        if (terminal != noMatch) return {terminal, true};
-        if (depth == walkCap) return {noMatch, false};
-        if (at + depth >= end) return {noMatch, true};
-        node = forward_.child(node, at[depth]);
-    }
 }
 
 void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsigned char* stop,
@@ -277,6 +296,7 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
         return;
     }
     assert(states * classes < outputFlag);
+    forwardFail_ = fail;
     endingHere_.assign(states, noMatch);
     for (std::size_t v = 1; v < states; ++v) {
         PatternId own = forward_.terminal[v];

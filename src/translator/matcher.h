@@ -88,10 +88,16 @@ public:
     };
     std::size_t findEndings(const unsigned char* base, std::size_t from, std::size_t to, Ending* endings,
                             std::size_t& depthAtEnd) const;
-    std::size_t depthOf(std::uint32_t entry) const { return depth_[(entry & ~outputFlag) >> classShift_]; }
-    PatternId longestEndingOf(std::uint32_t entry) const {
-        return endingHere_[(entry & ~outputFlag) >> classShift_];
-    }
+    std::size_t depthOf(std::uint32_t entry) const { return depth_[stateOf(entry)]; }
+    std::uint32_t stateOf(std::uint32_t entry) const { return (entry & ~outputFlag) >> classShift_; }
+    // A state of the automaton is a node of the forward trie: its string, its depth, the
+    // pattern it completes, and the next shorter suffix that is also a node.
+    std::size_t depthOfState(std::uint32_t state) const { return depth_[state]; }
+    PatternId terminalOf(std::uint32_t state) const { return forward_.terminal[state]; }
+    std::uint32_t failOf(std::uint32_t state) const { return forwardFail_[state]; }
+    // Goes on from a non-terminal node of the forward trie with the bytes from `next`: the
+    // first terminal reached, no match, or undecided after walkCap more bytes.
+    WalkResult walkFrom(std::uint32_t node, const unsigned char* next, const unsigned char* end) const;
 
     std::size_t length(PatternId id) const { return patternLength_[id]; }
     std::span<const unsigned char> replacement(PatternId id) const {
@@ -138,6 +144,7 @@ private:
     ScanKind scanKind_ = ScanKind::none;
     std::array<unsigned char, 8> startBytes_{};
     int startByteCount_ = 0;
+    bool wideScan_ = false;  // the processor has 32-byte compares
     std::array<bool, 256> startsSequence_{};
 
     Trie forward_;
@@ -150,4 +157,34 @@ private:
     std::vector<std::uint32_t> next_;         // state * classes + class: target * classes | output
     std::vector<std::uint16_t> depth_;        // per state of forward_
     std::vector<PatternId> endingHere_;       // per state of forward_: the longest output
+    std::vector<std::uint32_t> forwardFail_;  // per state of forward_
 };
+
+inline Matcher::WalkResult Matcher::walk(const unsigned char* at, const unsigned char* end) const {
+    // The first two levels by direct lookup: most walks end there.
+    if (at >= end) return {noMatch, true};
+    std::uint32_t node = forward_.rootNext[at[0]];
+    if (node == 0) return {noMatch, true};
+    if (forward_.terminal[node] != noMatch) return {forward_.terminal[node], true};
+    if (at + 1 >= end || forward_.secondNext.empty()) return {noMatch, true};
+    node = forward_.secondNext[at[0] * 256u + at[1]];
+    for (std::size_t depth = 2;; ++depth) {
+        if (node == 0) return {noMatch, true};
+        PatternId terminal = forward_.terminal[node];
+        if (terminal != noMatch) return {terminal, true};
+        if (depth == walkCap) return {noMatch, false};
+        if (at + depth >= end) return {noMatch, true};
+        node = forward_.child(node, at[depth]);
+    }
+}
+
+inline Matcher::WalkResult Matcher::walkFrom(std::uint32_t node, const unsigned char* next,
+                                             const unsigned char* end) const {
+    for (std::size_t steps = 0;; ++steps) {
+        if (steps == walkCap) return {noMatch, false};
+        if (next >= end) return {noMatch, true};
+        node = forward_.child(node, *next++);
+        if (node == 0) return {noMatch, true};
+        if (forward_.terminal[node] != noMatch) return {forward_.terminal[node], true};
+    }
+}

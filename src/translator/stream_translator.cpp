@@ -21,6 +21,42 @@ constexpr std::size_t denseRatio = 16;
 constexpr int probeInterval = 16;
 }  // namespace
 
+inline std::size_t StreamTranslator::emitDecision(std::size_t i, Matcher::PatternId id) {
+    if (id == Matcher::noMatch) {
+        emit(in_.data() + i, 1);
+        return i + 1;
+    }
+    auto to = matcher_.replacement(id);
+    emit(to.data(), to.size());
+    return i + matcher_.length(id);
+}
+
+inline void StreamTranslator::emit(const unsigned char* bytes, std::size_t n) {
+    if (n <= smallCopy && outUsed_ + smallCopy <= out_.size()) [[likely]] {
+        // A short run or replacement: one fixed-size copy (both buffers have the slack for it).
+        std::memcpy(out_.data() + outUsed_, bytes, smallCopy);
+        outUsed_ += n;
+        return;
+    }
+    emitLong(bytes, n);
+}
+
+void StreamTranslator::emitLong(const unsigned char* bytes, std::size_t n) {
+    if (n == 0) return;
+    if (n <= out_.size() - outUsed_ && n < directRun) {
+        std::memcpy(out_.data() + outUsed_, bytes, n);
+        outUsed_ += n;
+        return;
+    }
+    flushOut();
+    if (n >= directRun || n > out_.size()) {
+        sink_.put({bytes, n});
+        return;
+    }
+    std::memcpy(out_.data(), bytes, n);
+    outUsed_ = n;
+}
+
 StreamTranslator::StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize,
                                    Strategy strategy)
     : matcher_(matcher),
@@ -111,39 +147,45 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
         for (std::size_t k = 0; k < count; ++k) {
             const Matcher::Ending ending = endings_[k];
             if (ending.at < i) continue;  // inside an occurrence already replaced
-            // No occurrence that begins before `first` ends here or later; one that begins
-            // before `start` ends after `at`, and the longest one ending here begins at `start`.
-            const std::size_t depth = matcher_.depthOf(ending.entry);
-            const Matcher::PatternId longest = matcher_.longestEndingOf(ending.entry);
-            const std::size_t first = std::max(i, ending.at + 1 - depth);
-            const std::size_t start = ending.at + 1 - matcher_.length(longest);
-            emit(buf + i, first - i);
-            i = first;
-            if (start == i) {
-                // No shorter occurrence begins here: it would have ended earlier.
-                i = emitDecision(i, longest);
-                continue;
-            }
-            // Walk the positions up to `start` (or all up to `at` when that occurrence began
-            // before i) until one begins an occurrence.
-            const bool longestCounts = start > i;
-            const std::size_t walkEnd = longestCounts ? start : ending.at + 1;
+            // The positions p in [i, at] where text[p..at] is a node of the trie are the only
+            // ones that can begin an occurrence ending here or later: they are the state and
+            // its fail links, longest first. No occurrence that begins at i or later ends
+            // before `at` (it would have been an earlier ending), so at a terminal node the
+            // occurrence ending here is the shortest there, and at any other node the
+            // occurrence must go on past `at`.
+            const std::size_t after = ending.at + 1;
+            std::uint32_t node = matcher_.stateOf(ending.entry);
+            while (matcher_.depthOfState(node) > after - i) node = matcher_.failOf(node);
             bool resumed = false;
-            while (i < walkEnd && !resumed) {
-                if (i >= limit) return i;
+            for (; node != 0 && !resumed; node = matcher_.failOf(node)) {
+                const std::size_t p = after - matcher_.depthOfState(node);
+                emit(buf + i, p - i);
+                i = p;
+                const Matcher::PatternId terminal = matcher_.terminalOf(node);
+                if (terminal != Matcher::noMatch) {
+                    i = emitDecision(p, terminal);
+                    resumed = true;
+                    break;
+                }
+                if (p >= limit) return p;
                 ++walks_;
-                Matcher::WalkResult found = matcher_.walk(buf + i, buf + end);
+                Matcher::WalkResult found = matcher_.walkFrom(node, buf + after, buf + end);
                 if (!found.decided) {
-                    i = runWindow(i, end, limit);
+                    i = runWindow(p, end, limit);
                     resumed = true;
                     // A window cut short by the end of the buffer may stop before `at`.
                     if (i <= ending.at) --k;
+                } else if (found.id != Matcher::noMatch) {
+                    i = emitDecision(p, found.id);
+                    resumed = true;
                 } else {
-                    resumed = found.id != Matcher::noMatch;
-                    i = emitDecision(i, found.id);
+                    i = emitDecision(p, Matcher::noMatch);
                 }
             }
-            if (!resumed && longestCounts) i = emitDecision(i, longest);
+            if (!resumed) {
+                emit(buf + i, after - i);
+                i = after;
+            }
         }
         // Only the last depthAtEnd bytes of the section may begin an occurrence that ends
         // after it.
@@ -166,38 +208,6 @@ std::size_t StreamTranslator::runWindow(std::size_t i, std::size_t end, std::siz
     matcher_.fillWindow(buf + base, windowEnd - base, buf + stop, window_.data());
     while (i < windowEnd) i = emitDecision(i, window_[i - base]);
     return i;
-}
-
-std::size_t StreamTranslator::emitDecision(std::size_t i, Matcher::PatternId id) {
-    if (id == Matcher::noMatch) {
-        emit(in_.data() + i, 1);
-        return i + 1;
-    }
-    auto to = matcher_.replacement(id);
-    emit(to.data(), to.size());
-    return i + matcher_.length(id);
-}
-
-void StreamTranslator::emit(const unsigned char* bytes, std::size_t n) {
-    if (n <= smallCopy && outUsed_ + smallCopy <= out_.size()) {
-        // A short run or replacement: one fixed-size copy (both buffers have the slack for it).
-        std::memcpy(out_.data() + outUsed_, bytes, smallCopy);
-        outUsed_ += n;
-        return;
-    }
-    if (n == 0) return;
-    if (n <= out_.size() - outUsed_ && n < directRun) {
-        std::memcpy(out_.data() + outUsed_, bytes, n);
-        outUsed_ += n;
-        return;
-    }
-    flushOut();
-    if (n >= directRun || n > out_.size()) {
-        sink_.put({bytes, n});
-        return;
-    }
-    std::memcpy(out_.data(), bytes, n);
-    outUsed_ = n;
 }
 
 void StreamTranslator::flushOut() {

@@ -46,8 +46,9 @@ private:
     std::size_t translateDense(std::size_t end, std::size_t limit, bool atEnd);
     std::size_t runWindow(std::size_t i, std::size_t end, std::size_t limit);
     // Writes the replacement or the byte at i; returns the next position.
-    std::size_t emitDecision(std::size_t i, Matcher::PatternId id);
-    void emit(const unsigned char* bytes, std::size_t n);
+    inline std::size_t emitDecision(std::size_t i, Matcher::PatternId id);
+    inline void emit(const unsigned char* bytes, std::size_t n);
+    void emitLong(const unsigned char* bytes, std::size_t n);
     void flushOut();
 
     const Matcher& matcher_;
