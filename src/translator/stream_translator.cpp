@@ -14,11 +14,10 @@ namespace {
 constexpr std::size_t directRun = std::size_t{1} << 16;
 // Copies up to this long are done as one fixed-size copy.
 constexpr std::size_t smallCopy = 16;
-// The automaton pays when at least one byte in this many needed a walk.
+// The automaton pays when at least one byte in this many begins a from-sequence...
 constexpr std::size_t denseRatio = 16;
-// While the automaton is used, every so many blocks one is done by walks to see whether
-// the input has become sparse.
-constexpr int probeInterval = 16;
+// ... in this many bytes at the start of a block.
+constexpr std::size_t densitySample = 4096;
 }  // namespace
 
 inline std::size_t StreamTranslator::emitDecision(std::size_t i, Matcher::PatternId id) {
@@ -98,19 +97,16 @@ void StreamTranslator::translateBuffered(bool atEnd) {
     const std::size_t reach = matcher_.longest() > 0 ? matcher_.longest() - 1 : 0;
     // A position before `limit` has every byte its longest candidate could need.
     const std::size_t limit = atEnd ? end : (end > reach ? end - reach : 0);
-    walks_ = 0;
-    const bool dense = useAutomaton_;
-    const std::size_t i = dense ? translateDense(end, limit, atEnd) : translateSparse(end, limit);
-    assert(end - i <= reach);
-
     if (strategy_ == Strategy::adaptive && matcher_.hasAutomaton()) {
-        if (!dense) {
-            useAutomaton_ = walks_ * denseRatio > i;
-            blocksSinceProbe_ = 0;
-        } else if (++blocksSinceProbe_ >= probeInterval) {
-            useAutomaton_ = false;
-        }
+        // Decide by a sample from the block: the automaton pays where many bytes begin a
+        // from-sequence.
+        const std::size_t sampled = std::min(end, densitySample);
+        std::size_t starts = 0;
+        for (std::size_t k = 0; k < sampled; ++k) starts += matcher_.startsSequence(in_[k]);
+        useAutomaton_ = starts * denseRatio > sampled;
     }
+    const std::size_t i = useAutomaton_ ? translateDense(end, limit, atEnd) : translateSparse(end, limit);
+    assert(end - i <= reach);
     std::memmove(in_.data(), in_.data() + i, end - i);
     carried_ = end - i;
 }
@@ -125,7 +121,6 @@ std::size_t StreamTranslator::translateSparse(std::size_t end, std::size_t limit
             i = plainEnd;
         }
         if (i >= limit) break;
-        ++walks_;
         Matcher::WalkResult found = matcher_.walk(buf + i, buf + end);
         if (found.decided) {
             i = emitDecision(i, found.id);
@@ -168,8 +163,7 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
                     break;
                 }
                 if (p >= limit) return p;
-                ++walks_;
-                Matcher::WalkResult found = matcher_.walkFrom(node, buf + after, buf + end);
+                        Matcher::WalkResult found = matcher_.walkFrom(node, buf + after, buf + end);
                 if (!found.decided) {
                     i = runWindow(p, end, limit);
                     resumed = true;

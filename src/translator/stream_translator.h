@@ -23,7 +23,7 @@ public:
     static constexpr std::size_t sectionSize = std::size_t{1} << 15;
 
     // How start bytes are decided: walks and windows, the automaton, or (normally) whichever
-    // the previous block showed to be cheaper.
+    // suits the density of start bytes in a sample of each block.
     enum class Strategy { adaptive, walk, automaton };
 
     StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
@@ -56,8 +56,6 @@ private:
     std::size_t blockSize_;
     Strategy strategy_;
     bool useAutomaton_ = false;
-    int blocksSinceProbe_ = 0;
-    std::size_t walks_ = 0;
     std::vector<unsigned char> in_;
     std::size_t carried_ = 0;
     std::vector<unsigned char> out_;
