@@ -163,17 +163,16 @@ Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
     // Each distinct from-sequence keeps the to-sequence of its first pair in table order.
     std::vector<Pattern> forwardPatterns;
-    replacementStart_.push_back(0);
     for (int i = 0; i < table.pairCount; ++i) {
         const ByteString& from = table.fromSeq[i];
         assert(!from.empty());
         if (i > 0 && from == table.fromSeq[i - 1]) continue;
-        auto id = static_cast<PatternId>(patternLength_.size());
+        auto id = static_cast<PatternId>(patterns_.size());
         forwardPatterns.push_back({&from, id});
-        patternLength_.push_back(from.size());
+        patterns_.push_back({static_cast<std::uint32_t>(replacements_.size()),
+                             static_cast<std::uint16_t>(table.toSeq[i].size()), static_cast<std::uint16_t>(from.size())});
         longest_ = std::max(longest_, from.size());
         replacements_.insert(replacements_.end(), table.toSeq[i].begin(), table.toSeq[i].end());
-        replacementStart_.push_back(replacements_.size());
         startsSequence_[from[0]] = true;
     }
     const bool wantAutomaton = choice != Choice::walkOnly;
@@ -292,18 +291,21 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     const std::size_t states = forward_.terminal.size();
     if (!forced && (startByteCount_ <= static_cast<int>(startBytes_.size()) ||
                     states * classes * sizeof(std::uint32_t) > automatonBudget)) {
-        depth_.clear();
+        std::vector<std::uint16_t>().swap(depth_);
         return;
     }
     assert(states * classes < outputFlag);
     forwardFail_ = fail;
-    endingHere_.assign(states, noMatch);
-    for (std::size_t v = 1; v < states; ++v) {
-        PatternId own = forward_.terminal[v];
-        endingHere_[v] = own != noMatch ? own : endingHere_[fail[v]];
+    // A state has an output when a from-sequence ends there: its own or one along its links.
+    std::vector<bool> output(states, false);
+    stateInfo_.resize(states);
+    for (std::size_t v = 0; v < states; ++v) {
+        output[v] = v != 0 && (forward_.terminal[v] != noMatch || output[fail[v]]);
+        stateInfo_[v] = std::uint32_t{depth_[v]} << 16 | forward_.terminal[v];
     }
+    std::vector<std::uint16_t>().swap(depth_);
     auto entry = [&](std::uint32_t target) {
-        return static_cast<std::uint32_t>(target * classes) | (endingHere_[target] != noMatch ? outputFlag : 0);
+        return static_cast<std::uint32_t>(target * classes) | (output[target] ? outputFlag : 0);
     };
     next_.assign(states * classes, 0);
     for (std::uint32_t v = 0; v < states; ++v) {
@@ -317,21 +319,6 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
             }
         }
     }
-}
-
-Matcher::Scan Matcher::scanToEnding(const unsigned char* from, const unsigned char* end) const {
-    assert(hasAutomaton());
-    std::uint32_t x = 0;
-    const std::uint32_t* next = next_.data();
-    const std::uint8_t* classOf = classOf_.data();
-    for (const unsigned char* p = from; p < end; ++p) {
-        x = next[(x & ~outputFlag) + classOf[*p]];
-        if (x & outputFlag) {
-            std::uint32_t state = (x & ~outputFlag) >> classShift_;
-            return {p, endingHere_[state], depth_[state]};
-        }
-    }
-    return {end, noMatch, depth_[(x & ~outputFlag) >> classShift_]};
 }
 
 std::size_t Matcher::findEndings(const unsigned char* base, std::size_t from, std::size_t to, Ending* endings,

@@ -45,7 +45,7 @@ public:
     explicit Matcher(const SubstitutionTable& table, Choice choice = Choice::automatic);
 
     std::size_t longest() const { return longest_; }  // 0 for an empty table
-    std::size_t patternCount() const { return patternLength_.size(); }
+    std::size_t patternCount() const { return patterns_.size(); }
 
     bool startsSequence(unsigned char c) const { return startsSequence_[c]; }
     // The first byte at or after `from` that begins a from-sequence, or `end`.
@@ -66,16 +66,8 @@ public:
                     PatternId* shortest) const;
 
     // The forward automaton for tables with many start bytes: a full transition table over
-    // byte classes, one load a byte. It finds the first position where a from-sequence ends;
-    // every from-sequence that starts before it and occurs ends later.
+    // byte classes, one load a byte, that tells where from-sequences end.
     bool hasAutomaton() const { return !next_.empty(); }
-    struct Scan {
-        const unsigned char* at;  // the last byte of the first from-sequence that ends, or end
-        PatternId longestEnding;  // the longest from-sequence ending there, or noMatch
-        std::size_t depth;        // the longest text before at+1 that begins a from-sequence
-    };
-    // Runs the automaton from its start state over [from, end).
-    Scan scanToEnding(const unsigned char* from, const unsigned char* end) const;
 
     // Every position of [from, to) where a from-sequence ends (the automaton started at
     // `from`), in order, written to `endings` (room for to - from entries); returns how many.
@@ -88,21 +80,20 @@ public:
     };
     std::size_t findEndings(const unsigned char* base, std::size_t from, std::size_t to, Ending* endings,
                             std::size_t& depthAtEnd) const;
-    std::size_t depthOf(std::uint32_t entry) const { return depth_[stateOf(entry)]; }
+    std::size_t depthOf(std::uint32_t entry) const { return depthOfState(stateOf(entry)); }
     std::uint32_t stateOf(std::uint32_t entry) const { return (entry & ~outputFlag) >> classShift_; }
     // A state of the automaton is a node of the forward trie: its string, its depth, the
     // pattern it completes, and the next shorter suffix that is also a node.
-    std::size_t depthOfState(std::uint32_t state) const { return depth_[state]; }
-    PatternId terminalOf(std::uint32_t state) const { return forward_.terminal[state]; }
+    std::size_t depthOfState(std::uint32_t state) const { return stateInfo_[state] >> 16; }
+    PatternId terminalOf(std::uint32_t state) const { return static_cast<PatternId>(stateInfo_[state]); }
     std::uint32_t failOf(std::uint32_t state) const { return forwardFail_[state]; }
     // Goes on from a non-terminal node of the forward trie with the bytes from `next`: the
     // first terminal reached, no match, or undecided after walkCap more bytes.
     WalkResult walkFrom(std::uint32_t node, const unsigned char* next, const unsigned char* end) const;
 
-    std::size_t length(PatternId id) const { return patternLength_[id]; }
+    std::size_t length(PatternId id) const { return patterns_[id].length; }
     std::span<const unsigned char> replacement(PatternId id) const {
-        return {replacements_.data() + replacementStart_[id],
-                replacementStart_[id + 1] - replacementStart_[id]};
+        return {replacements_.data() + patterns_[id].replacementStart, patterns_[id].replacementLength};
     }
 
     // A trie whose edges live in one hash table keyed by (node, byte); the root's children in a
@@ -137,8 +128,12 @@ private:
     enum class ScanKind { none, single, few, table };
 
     std::size_t longest_ = 0;
-    std::vector<std::size_t> patternLength_;
-    std::vector<std::size_t> replacementStart_;
+    struct PatternInfo {
+        std::uint32_t replacementStart;
+        std::uint16_t replacementLength;
+        std::uint16_t length;
+    };
+    std::vector<PatternInfo> patterns_;
     std::vector<unsigned char> replacements_;
 
     ScanKind scanKind_ = ScanKind::none;
@@ -155,8 +150,8 @@ private:
     std::array<std::uint8_t, 256> classOf_{};
     std::uint32_t classShift_ = 0;
     std::vector<std::uint32_t> next_;         // state * classes + class: target * classes | output
-    std::vector<std::uint16_t> depth_;        // per state of forward_
-    std::vector<PatternId> endingHere_;       // per state of forward_: the longest output
+    std::vector<std::uint16_t> depth_;        // per state of forward_, while it is built
+    std::vector<std::uint32_t> stateInfo_;    // per state of forward_: depth << 16 | terminal
     std::vector<std::uint32_t> forwardFail_;  // per state of forward_
 };
 
