@@ -1,21 +1,30 @@
-// The console operations over the screen model, the display and the printer channel.
-// (Replies, keys and the printer are filled in by the console work; until then they end the
-// program.)
+// The console operations over the screen model, the display and the printer channel: the
+// item rule for written text, replies edited on the screen and read by their kind, keys with
+// the end of the program on Ctrl+Break, and the printer's line layout.
 #include "console/console.h"
 
+#include <cassert>
+
 #include "console/display.h"
+#include "console/line_editor.h"
 #include "console/printer_channel.h"
+#include "console/printer_layout.h"
 #include "console/program_end.h"
+#include "console/reply.h"
 
 Console::Console(Display& display, PrinterChannel& printer) : display_(display), printer_(printer) {}
 
 void Console::writeText(std::string_view text) {
     int left = Screen::columns - screen_.cursorColumn() + 1;
     if (static_cast<int>(text.size()) > left && screen_.cursorColumn() != 1) {
-        screen_.lineEnd();
-        display_.transcribeLineEnd();
+        lineEnd();
     }
+    writeCharacters(text);
+}
+
+void Console::writeCharacters(std::string_view text) {
     for (unsigned char c : text) {
+        // The character rule's pending line end is a line end of the transcript too.
         if (screen_.cursorColumn() > Screen::columns) display_.transcribeLineEnd();
         screen_.putChar(c);
         display_.transcribeChar(c);
@@ -24,8 +33,7 @@ void Console::writeText(std::string_view text) {
 
 void Console::writeLine(std::string_view text) {
     writeText(text);
-    screen_.lineEnd();
-    display_.transcribeLineEnd();
+    lineEnd();
 }
 
 std::string Console::formatNumber(std::int64_t value) {
@@ -50,18 +58,188 @@ void Console::setScrollWindow(int top, int bottom) { screen_.setWindow(top, bott
 void Console::resetScrollWindow() { screen_.setWindow(1, Screen::rows); }
 void Console::clearWindow() { screen_.clearWindow(); }
 
-std::string Console::promptLine(std::string_view) { endProgram(); }
-int Console::promptInteger(std::string_view) { endProgram(); }
-std::int64_t Console::promptLong(std::string_view) { endProgram(); }
-Key Console::readKey() { return display_.waitKey(screen_); }
-std::optional<Key> Console::pollKey() { return display_.pollKey(screen_); }
-Key Console::waitKey() { return display_.waitKey(screen_); }
+namespace {
+
+// Where a reply being edited is drawn: the cells that follow the prompt, wrapping past column
+// 80 and scrolling the window like any output. The anchor is the cell the prompt left the
+// cursor in (column 81 when the prompt filled its row); it moves up with every scroll and may
+// leave the window when a long reply scrolls its start away.
+class ReplyArea {
+public:
+    explicit ReplyArea(Screen& screen)
+        : screen_(screen), anchorRow_(screen.cursorRow()), anchorColumn_(screen.cursorColumn()) {}
+
+    // Draws the text, blanks what is left of a longer earlier text and puts the cursor at the
+    // edit position.
+    void show(const std::string& text, std::size_t position) {
+        // Blanks first: on row 25 below the window a long reply overwrites its own row, and
+        // the text must win there.
+        for (std::size_t i = text.size(); i < drawn_; ++i) draw(i, ' ');
+        for (std::size_t i = 0; i < text.size(); ++i) draw(i, static_cast<unsigned char>(text[i]));
+        drawn_ = text.size();
+        // At the end of a text whose last character filled column 80 the cursor waits in
+        // column 81, as after any output, so that Enter does not leave an empty row.
+        const std::size_t offset = offsetOf(position);
+        const bool pending = position == text.size() && offset > 0 && offset % Screen::columns == 0;
+        const auto cell = cellAt(pending ? offset - 1 : offset);
+        if (!cell) {
+            screen_.moveCursor(screen_.windowTop(), 1);
+        } else {
+            screen_.moveCursor(cell->row, pending ? Screen::columns + 1 : cell->column);
+        }
+    }
+
+private:
+    struct Cell {
+        int row;
+        int column;
+    };
+
+    void draw(std::size_t index, unsigned char c) {
+        if (const auto cell = cellAt(offsetOf(index))) {
+            screen_.moveCursor(cell->row, cell->column);
+            screen_.putChar(c);
+        }
+    }
+
+    std::size_t offsetOf(std::size_t index) const { return static_cast<std::size_t>(anchorColumn_ - 1) + index; }
+
+    // The cell of a character of the reply, scrolling the window when it lies below it; nothing
+    // when it has been scrolled out of the window.
+    std::optional<Cell> cellAt(std::size_t offset) {
+        const int column = static_cast<int>(offset % Screen::columns) + 1;
+        // Row 25 below the window cannot scroll: a line end there stays on the row.
+        if (anchorRow_ > screen_.windowBottom()) return Cell{anchorRow_, column};
+        int row = anchorRow_ + static_cast<int>(offset / Screen::columns);
+        while (row > screen_.windowBottom()) {
+            screen_.moveCursor(screen_.windowBottom(), 1);
+            screen_.lineEnd();
+            --anchorRow_;
+            --row;
+        }
+        if (row < screen_.windowTop()) return std::nullopt;
+        return Cell{row, column};
+    }
+
+    Screen& screen_;
+    int anchorRow_;
+    int anchorColumn_;
+    std::size_t drawn_ = 0;
+};
+
+}  // namespace
+
+void Console::lineEnd() {
+    screen_.lineEnd();
+    display_.transcribeLineEnd();
+}
+
+std::string Console::editReply(std::string_view prompt) {
+    // The prompt goes at the cursor without the item rule's line end, so a reply may follow it
+    // on a row that it nearly fills.
+    writeCharacters(prompt);
+    const bool visible = screen_.cursorVisible();
+    screen_.setCursorVisible(true);
+    LineEditor editor;
+    ReplyArea area(screen_);
+    area.show(editor.text(), editor.position());
+    for (;;) {
+        switch (editor.apply(display_.waitKey(screen_))) {
+        case LineEditor::Outcome::proceed:
+            area.show(editor.text(), editor.position());
+            screen_.setInsertCursor(editor.insertMode());
+            break;
+        case LineEditor::Outcome::beep:
+            display_.beep();
+            break;
+        case LineEditor::Outcome::enter:
+            // The line end goes from the row of the edit position; the transcript gets the reply
+            // as edited on one line, whatever its wrapping on the screen.
+            screen_.lineEnd();
+            screen_.setInsertCursor(false);
+            screen_.setCursorVisible(visible);
+            for (unsigned char c : editor.text()) display_.transcribeChar(c);
+            display_.transcribeLineEnd();
+            return editor.text();
+        case LineEditor::Outcome::breakOff:
+            // The transcript shows what had been typed, as the screen does, before "*Break*".
+            for (unsigned char c : editor.text()) display_.transcribeChar(c);
+            screen_.setInsertCursor(false);
+            screen_.setCursorVisible(visible);
+            breakOff();
+        }
+    }
+}
+
+void Console::redoFromStart(bool overflow) {
+    writeLine();
+    if (overflow) writeLine("Overflow");
+    writeLine("Redo from start");
+}
+
+void Console::breakOff() {
+    writeLine("*Break*");
+    endProgram(0);
+}
+
+Key Console::checkBreak(Key key) {
+    if (key.isCtrlBreak()) breakOff();
+    return key;
+}
+
+std::string Console::promptLine(std::string_view prompt) {
+    for (;;) {
+        if (auto text = readTextReply(editReply(prompt))) return *text;
+        redoFromStart(false);
+    }
+}
+
+std::int64_t Console::promptNumber(std::string_view prompt, NumberWidth width) {
+    for (;;) {
+        const NumberReply reply = readNumberReply(editReply(prompt), width);
+        if (reply.status == NumberReply::Status::accepted) return reply.value;
+        redoFromStart(reply.status == NumberReply::Status::overflow);
+    }
+}
+
+// Overflow: a decimal value outside -32768..32767, or &H/&O digits beyond 16 bits (&H8000 to
+// &HFFFF are the negative values in two's complement).
+int Console::promptInteger(std::string_view prompt) {
+    return static_cast<int>(promptNumber(prompt, NumberWidth::bits16));
+}
+
+// Byte positions are 64-bit here, so the reply is too: overflow is a decimal value outside the
+// signed 64-bit range, or &H/&O digits beyond 64 bits.
+std::int64_t Console::promptLong(std::string_view prompt) { return promptNumber(prompt, NumberWidth::bits64); }
+
+// The end of the input reaches here as Ctrl+Break, so a script that runs out of keys ends.
+Key Console::readKey() { return checkBreak(display_.waitKey(screen_)); }
+std::optional<Key> Console::pollKey() {
+    auto key = display_.pollKey(screen_);
+    if (key) checkBreak(*key);
+    return key;
+}
+Key Console::waitKey() { return checkBreak(display_.waitKey(screen_)); }
 bool Console::escapeDuringRetry(int milliseconds) { return display_.takeEscape(screen_, milliseconds); }
 bool Console::scripted() const { return display_.scripted(); }
 
-void Console::printerWriteText(std::string_view text) { printer_.send(text); }
-void Console::printerWriteLine(std::string_view text) {
-    printer_.send(std::string(text) + "\r\n");
+// The column moves on only once the channel has taken the bytes, so an operation repeated after
+// a PrinterError sends the same bytes again.
+void Console::printerWriteText(std::string_view text) {
+    PrinterLayout out = layoutPrinterText(printerWidth_, printerColumn_, text);
+    printer_.send(out.bytes);
+    printerColumn_ = out.column;
 }
+
+void Console::printerWriteLine(std::string_view text) {
+    PrinterLayout out = layoutPrinterLine(printerWidth_, printerColumn_, text);
+    printer_.send(out.bytes);
+    printerColumn_ = out.column;
+}
+
 void Console::printerFlush() { printer_.flush(); }
-void Console::setPrinterWidth(int width) { printerWidth_ = width; }
+
+void Console::setPrinterWidth(int width) {
+    assert(width >= 1 && width <= unlimitedPrinterWidth);
+    printerWidth_ = width;
+}

@@ -13,6 +13,7 @@
 
 class Display;
 class PrinterChannel;
+enum class NumberWidth;
 
 class Console {
 public:
@@ -38,7 +39,8 @@ public:
 
     // Keys. readKey waits and shows nothing (for a key without a character code its code is 0);
     // pollKey returns at once. waitKey is the blocking form of pollKey that the viewer waits
-    // with instead of polling in a loop.
+    // with instead of polling in a loop. Ctrl+Break, which is also what a display answers at
+    // the end of its input, never returns: "*Break*" is written and the program ends.
     Key readKey();
     std::optional<Key> pollKey();
     Key waitKey();
@@ -52,10 +54,25 @@ public:
     void printerWriteLine(std::string_view text = {});
     void printerFlush();
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
+    int printerWidth() const { return printerWidth_; }
+    int printerColumn() const { return printerColumn_; }
 
     const Screen& screen() const { return screen_; }
 
 private:
+    // The character rule for each character of the text, without the item rule.
+    void writeCharacters(std::string_view text);
+    // Writes the prompt, lets the user edit a reply and returns it as edited after Enter.
+    std::string editReply(std::string_view prompt);
+    // Asks until the reply is a number that fits the width.
+    std::int64_t promptNumber(std::string_view prompt, NumberWidth width);
+    // The refusal of a reply: an empty row, "Overflow" when it is one, "Redo from start".
+    void redoFromStart(bool overflow);
+    // Ctrl+C, Ctrl+Break, or the end of the input: "*Break*" and the end of the program.
+    [[noreturn]] void breakOff();
+    Key checkBreak(Key key);
+    void lineEnd();
+
     Display& display_;
     PrinterChannel& printer_;
     Screen screen_;

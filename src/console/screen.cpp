@@ -20,8 +20,9 @@ std::string Screen::rowText(int row) const {
     return std::string(r.begin(), r.end());
 }
 
+// Any code may be stored: a reply may hold the control codes that the line editor enters as
+// characters, and the display draws a glyph for every code.
 void Screen::putChar(unsigned char c) {
-    assert(c >= 32);
     if (cursorColumn_ > columns) lineEnd();
     cells_[cursorRow_ - 1][cursorColumn_ - 1] = c;
     ++cursorColumn_;
@@ -69,5 +70,11 @@ void Screen::moveCursor(int row, int column) {
 
 void Screen::setCursorVisible(bool visible) {
     cursorVisible_ = visible;
+    ++version_;
+}
+
+void Screen::setInsertCursor(bool insert) {
+    if (insert == insertCursor_) return;
+    insertCursor_ = insert;
     ++version_;
 }

@@ -20,6 +20,8 @@ public:
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
     bool cursorVisible() const { return cursorVisible_; }
+    // While a reply is edited in insert mode the cursor covers the lower half of the cell.
+    bool insertCursor() const { return insertCursor_; }
     int windowTop() const { return windowTop_; }
     int windowBottom() const { return windowBottom_; }
 
@@ -35,6 +37,7 @@ public:
     // Moves the cursor; the row lies in the window or is row 25, the column is 1 to 81.
     void moveCursor(int row, int column);
     void setCursorVisible(bool visible);
+    void setInsertCursor(bool insert);
 
     // Grows by one on every change, so a display can tell whether it must repaint.
     std::uint64_t version() const { return version_; }
@@ -46,6 +49,7 @@ private:
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool cursorVisible_ = false;
+    bool insertCursor_ = false;
     int windowTop_ = 1;
     int windowBottom_ = 24;
     std::uint64_t version_ = 0;

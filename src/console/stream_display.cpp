@@ -1,10 +1,154 @@
-// Stream mode (filled in by the console work).
+// Stream mode: the transcript buffered and written before every wait for a key, keys decoded
+// from the input bytes (LF, CR and CR LF as Enter, 0 and a scan code as one extended key), and
+// the end of the input answered as Ctrl+Break.
 #include "console/stream_display.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "console/program_end.h"
+
+namespace {
+
+constexpr std::size_t outputFlushSize = 64 * 1024;
+constexpr std::size_t inputChunk = 4096;
+constexpr int closedPipeStatus = 141;  // what a shell shows for a process ended by SIGPIPE
+
+}  // namespace
+
 StreamDisplay::StreamDisplay(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
-void StreamDisplay::transcribeChar(unsigned char) {}
-void StreamDisplay::transcribeLineEnd() {}
-Key StreamDisplay::waitKey(const Screen&) { return Key::ctrlBreak(); }
-std::optional<Key> StreamDisplay::pollKey(const Screen&) { return std::nullopt; }
-bool StreamDisplay::takeEscape(const Screen&, int) { return false; }
-void StreamDisplay::finish(const Screen&) {}
+
+StreamDisplay::~StreamDisplay() { flushOutput(); }
+
+void StreamDisplay::transcribeChar(unsigned char c) {
+    endIfOutputFailed();
+    output_ += static_cast<char>(c);
+    if (output_.size() >= outputFlushSize) {
+        flushOutput();
+        endIfOutputFailed();
+    }
+}
+
+void StreamDisplay::transcribeLineEnd() { transcribeChar('\n'); }
+
+void StreamDisplay::flushOutput() noexcept {
+    std::size_t done = 0;
+    while (!outputFailed_ && done < output_.size()) {
+        const ssize_t n = ::write(outputFd_, output_.data() + done, output_.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            outputFailed_ = true;
+            outputError_ = n < 0 ? errno : EIO;
+        }
+    }
+    output_.clear();
+}
+
+void StreamDisplay::endIfOutputFailed() {
+    if (!outputFailed_) return;
+    if (outputError_ == EPIPE) endProgram(closedPipeStatus);
+    // Any other failure loses the transcript, which is the program's output: say so.
+    endProgram(1, std::string("Unable to write standard output: ") + std::strerror(outputError_));
+}
+
+void StreamDisplay::readAvailable() {
+    if (inputEnded_ || inputStart_ < input_.size()) return;
+    input_.clear();
+    inputStart_ = 0;
+    pollfd p{inputFd_, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0) return;
+    char chunk[inputChunk];
+    ssize_t n;
+    while ((n = ::read(inputFd_, chunk, sizeof chunk)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) {
+        input_.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EAGAIN) {
+        inputEnded_ = true;
+    }
+}
+
+int StreamDisplay::nextByte() {
+    if (inputStart_ == input_.size()) {
+        input_.clear();
+        inputStart_ = 0;
+        if (inputEnded_) return -1;
+        char chunk[inputChunk];
+        ssize_t n;
+        while ((n = ::read(inputFd_, chunk, sizeof chunk)) < 0 && errno == EINTR) {
+        }
+        // A read error ends the keys as the end of the input does.
+        if (n <= 0) {
+            inputEnded_ = true;
+            return -1;
+        }
+        input_.assign(chunk, static_cast<std::size_t>(n));
+    }
+    return static_cast<unsigned char>(input_[inputStart_++]);
+}
+
+void StreamDisplay::dropPairedLineFeed() {
+    if (!afterCarriageReturn_ || inputStart_ == input_.size()) return;
+    afterCarriageReturn_ = false;
+    if (input_[inputStart_] == '\n') ++inputStart_;
+}
+
+Key StreamDisplay::waitKey(const Screen&) {
+    flushOutput();
+    endIfOutputFailed();
+    int b = nextByte();
+    // The line feed of a CR LF pair may come only now: it was not waited for after the CR.
+    if (afterCarriageReturn_) {
+        afterCarriageReturn_ = false;
+        if (b == '\n') b = nextByte();
+    }
+    if (b < 0) return Key::ctrlBreak();
+    if (b == '\r') {
+        afterCarriageReturn_ = true;
+        return Key::character(13);
+    }
+    if (b == '\n') return Key::character(13);
+    if (b == 0) {
+        const int scanCode = nextByte();
+        if (scanCode < 0) return Key::ctrlBreak();
+        return Key::extended(static_cast<unsigned char>(scanCode));
+    }
+    return Key::character(static_cast<unsigned char>(b));
+}
+
+// Keys are taken only by a wait, so that a check for type-ahead never eats a scripted key.
+std::optional<Key> StreamDisplay::pollKey(const Screen&) {
+    endIfOutputFailed();
+    return std::nullopt;
+}
+
+bool StreamDisplay::takeEscape(const Screen&, int milliseconds) {
+    flushOutput();
+    endIfOutputFailed();
+    // The pause keeps a failing step from being repeated in a tight loop.
+    if (milliseconds > 0) {
+        timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+        while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
+        }
+    }
+    readAvailable();
+    dropPairedLineFeed();
+    readAvailable();
+    if (inputStart_ < input_.size() && input_[inputStart_] == '\x1b') {
+        ++inputStart_;
+        return true;
+    }
+    return false;
+}
+
+void StreamDisplay::finish(const Screen&) { flushOutput(); }

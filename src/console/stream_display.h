@@ -1,12 +1,16 @@
 // Stream mode: nothing is drawn. The transcript of written text goes to the output descriptor
 // and keys are the bytes of the input descriptor, read only when the program waits for one.
+// A closed output ends the program quietly with status 141, as a closed pipe does elsewhere.
 #pragma once
+
+#include <string>
 
 #include "console/display.h"
 
 class StreamDisplay : public Display {
 public:
     StreamDisplay(int inputFd, int outputFd);
+    ~StreamDisplay() override;
 
     void transcribeChar(unsigned char c) override;
     void transcribeLineEnd() override;
@@ -18,6 +22,24 @@ public:
     void finish(const Screen& screen) override;
 
 private:
+    // Writes the buffered transcript; remembers a failure instead of throwing it.
+    void flushOutput() noexcept;
+    // Throws the end that a failed write of the transcript asked for.
+    void endIfOutputFailed();
+    // The next input byte, waiting for it when none is buffered; -1 at the end of the input.
+    int nextByte();
+    // When no byte is buffered, takes what the input holds now, without waiting.
+    void readAvailable();
+    // Drops the line feed of a CR LF pair once it is there to be seen.
+    void dropPairedLineFeed();
+
     int inputFd_;
     int outputFd_;
+    std::string output_;
+    std::string input_;  // bytes read but not yet taken as keys
+    std::size_t inputStart_ = 0;
+    bool inputEnded_ = false;
+    bool afterCarriageReturn_ = false;
+    bool outputFailed_ = false;
+    int outputError_ = 0;
 };

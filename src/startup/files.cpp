@@ -22,6 +22,20 @@ struct stat statOf(int fd) {
     return info;
 }
 
+// Opens without blocking, so that a FIFO with nobody at its other end fails (or opens) at once
+// instead of hanging the program; later reads and writes block as usual.
+FileHandle openWithoutWaiting(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) fail("open");
+    FileHandle handle(fd);
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) fail("fcntl");
+    return handle;
+}
+
 }  // namespace
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -41,11 +55,15 @@ void FileHandle::close() {
 }
 
 InputFile InputFile::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fail("open");
-    FileHandle handle(fd);
-    if (S_ISDIR(statOf(fd).st_mode)) {
+    FileHandle handle = openWithoutWaiting(path, O_RDONLY);
+    struct stat info = statOf(handle.fd());
+    if (S_ISDIR(info.st_mode)) {
         errno = EISDIR;
+        fail("open");
+    }
+    // Reads go by position: a pipe, socket or terminal cannot be read that way.
+    if (!S_ISREG(info.st_mode) && ::lseek(handle.fd(), 0, SEEK_CUR) < 0) {
+        errno = ESPIPE;
         fail("open");
     }
     return InputFile(std::move(handle));
@@ -80,10 +98,8 @@ FileIdentity InputFile::identity() const {
 }
 
 OutputFile OutputFile::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) fail("open");
-    FileHandle handle(fd);
-    if (S_ISDIR(statOf(fd).st_mode)) {
+    FileHandle handle = openWithoutWaiting(path, O_WRONLY | O_CREAT);
+    if (S_ISDIR(statOf(handle.fd()).st_mode)) {
         errno = EISDIR;
         fail("open");
     }

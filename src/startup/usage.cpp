@@ -1,5 +1,30 @@
-// The usage text (filled in by the ecosystem work).
+// The texts of --help and --version. The usage text has to fit one 80x24
+// terminal screen with the shell's prompt: at most 23 lines of at most 79 columns.
 #include "startup/usage.h"
 
-std::string usageText() { return "Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P]\n"; }
+std::string usageText()
+{
+    return R"(Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --help | --version
+Views FILE as pages of hex bytes and characters; with /P it translates FILE to
+OUTPUT by the substitutions of DEFINITION. Switches in any case; with no names
+it asks for them. A name given here cannot hold "/" (that starts a switch):
+write "\" and quote it for the shell ('SUB\DATA.BIN'), or type it at a prompt.
+Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit
+  F print the file   R print a range   S stop printing
+  L printer length   P page size (lines a block)   W printer width
+Environment: DEFPATH  a directory also searched for definition files
+  TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN)
+Definition file: text with CR LF line ends; each statement optional, once:
+  INFILE = NAME     OUTFILE = NAME     VIEWMODE = ASCII | HEX | MIXED | DEFINED
+  RECORD, field lines [NAME] TYPE (BINARY ... DOUBLE, STRING * n), END
+  PARSE, pair lines FROM , TO   e.g. /H0D/H0A , /"<BR>"/H0D/H0A   then END
+    items /Hxx hex, /Dnnn decimal, /Bbbbbbbbb binary: one byte each;
+    /"text" its characters (upper-cased); an empty TO (/"") deletes FROM
+Exit status: 0 done; 1 definition file error, a file named in the definition
+  file cannot be opened, "No Input File", "No Output File", a read or write
+  failure while translating, or the output file is the input file;
+  141 the output pipe was closed; 128+N after signal N.
+)";
+}
+
 std::string versionText() { return "Trelvix 1.10\n"; }

@@ -1,8 +1,214 @@
-// The viewer (filled in by the viewer work).
+// startViewer and the key loop: navigation with its clamps, the settings prompts, the ranges
+// to print and the end. Every step runs through the StepRunner; a step given up brings the
+// loop back to waiting for a key.
 #include "viewer/viewer.h"
 
+#include <cassert>
+#include <iostream>
+#include <string_view>
+
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/program_end.h"
 #include "startup/run_state.h"
+#include "viewer/page.h"
+#include "viewer/printing.h"
+#include "viewer/step_runner.h"
 
-void startViewer(RunState&, Console&) { endProgram(); }
+namespace {
+
+constexpr std::int64_t lineBytes = 19;
+constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 399 bytes
+
+unsigned char upperCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+
+class Viewer {
+public:
+    Viewer(RunState& state, Console& console) : state_(state), console_(console), steps_(console, std::cerr) {}
+
+    [[noreturn]] void keyLoop() {
+        bool redrawWanted = true;
+        for (;;) {
+            try {
+                if (redrawWanted) redraw();
+                redrawWanted = false;
+                const Key key = steps_.run("waiting for a key", [&] { return console_.waitKey(); });
+                redrawWanted = handleKey(key);
+            } catch (const StepAbandoned&) {
+                redrawWanted = false;
+            }
+        }
+    }
+
+private:
+    // Draws the page, then discards the keys typed meanwhile.
+    void redraw() {
+        try {
+            steps_.run("drawing the page", [&] { drawPage(state_, console_); });
+        } catch (const StepAbandoned&) {
+            // pageStart keeps naming the page on the screen.
+            if (shownStart_) state_.pageStart = *shownStart_;
+            throw;
+        }
+        shownStart_ = state_.pageStart;
+        steps_.run("reading the keyboard", [&] {
+            while (console_.pollKey()) {
+            }
+        });
+    }
+
+    // True when the page is to be drawn again.
+    bool handleKey(Key key) {
+        if (key.isExtended()) {
+            const auto moved = pageStartAfterKey(key.scan, state_.pageStart, state_.fileLength);
+            if (!moved) return false;
+            state_.pageStart = *moved;
+            // A page whose drawing was given up counts as not shown.
+            return !shownStart_ || *shownStart_ != state_.pageStart;
+        }
+        switch (upperCase(key.code)) {
+        case 'F':
+            state_.printStart = 1;
+            state_.printEnd = state_.fileLength;
+            printRange(state_, console_, steps_);
+            return false;
+        case 'G':
+            jump();
+            return true;
+        case 'L':
+            inPromptWindow([&] { state_.printerLength = askSetting("Enter Printer Length (20-255) >", 20, 255); });
+            return false;
+        case 'P':
+            inPromptWindow([&] { state_.pageSize = askSetting("Enter Page Size (10-255) >", 10, 255); });
+            return false;
+        case 'W':
+            inPromptWindow([&] {
+                const int width = askSetting("Enter Printer Width (40-255) >", 40, 255);
+                steps_.run("setting the printer width", [&] { console_.setPrinterWidth(width); });
+                state_.printerWidth = width;
+            });
+            return false;
+        case 'R':
+            printAskedRange();
+            return false;
+        case 'Q':
+            console_.resetScrollWindow();
+            console_.clearWindow();
+            endProgram(0);
+        default:
+            return false;
+        }
+    }
+
+    void jump() {
+        inPromptWindow([&] {
+            const std::int64_t position =
+                steps_.run("asking for a position", [&] { return console_.promptLong("Enter Record Start Byte >"); });
+            state_.pageStart = pageStartForJump(position, state_.fileLength);
+        });
+    }
+
+    void printAskedRange() {
+        inPromptWindow([&] {
+            std::int64_t start = 0;
+            do {
+                start = steps_.run("asking for the start byte", [&] { return console_.promptLong("Enter Start Byte >"); });
+            } while (start < 1 || start > state_.fileLength);
+            std::int64_t end = 0;
+            do {
+                steps_.run("asking for the end byte", [&] {
+                    console_.writeText("Start Byte = ");
+                    console_.writeNumber(start);
+                    console_.writeText("Last Byte = ");
+                    console_.writeNumber(state_.fileLength);
+                    console_.writeLine();
+                });
+                end = steps_.run("asking for the end byte", [&] { return console_.promptLong("Enter End Byte >"); });
+            } while (end < start || end > state_.fileLength);
+            state_.printStart = start;
+            state_.printEnd = end;
+        });
+        printRange(state_, console_, steps_);
+    }
+
+    // Asks until the reply lies in low..high.
+    int askSetting(std::string_view prompt, int low, int high) {
+        for (;;) {
+            const int value = steps_.run("asking for a setting", [&] { return console_.promptInteger(prompt); });
+            if (value >= low && value <= high) return value;
+        }
+    }
+
+    // The prompt rows are cleared and the page window given back when the questions are over,
+    // answered or given up.
+    template <typename Ask>
+    void inPromptWindow(Ask&& ask) {
+        console_.setScrollWindow(24, 25);
+        try {
+            ask();
+        } catch (const StepAbandoned&) {
+            closePromptWindow();
+            throw;
+        }
+        closePromptWindow();
+    }
+
+    void closePromptWindow() {
+        console_.clearWindow();
+        console_.setScrollWindow(2, 24);
+    }
+
+    RunState& state_;
+    Console& console_;
+    StepRunner steps_;
+    std::optional<std::int64_t> shownStart_;
+};
+
+}  // namespace
+
+std::optional<std::int64_t> pageStartAfterKey(unsigned char scanCode, std::int64_t pageStart,
+                                              std::int64_t fileLength) {
+    assert(1 <= pageStart && pageStart <= fileLength);
+    std::int64_t moved = pageStart;
+    switch (scanCode) {
+    case scan::home: moved = 1; break;
+    case scan::up: moved = pageStart - lineBytes; break;
+    case scan::pageUp: moved = pageStart - pageBytes; break;
+    case scan::end: moved = fileLength - lastPageOffset; break;
+    case scan::down:
+        if (pageStart >= fileLength - pageBytes) return std::nullopt;
+        moved = pageStart + lineBytes;
+        break;
+    case scan::pageDown:
+        // A step past the end is taken back: the page stays (and no sum can overflow).
+        if (pageStart > fileLength - pageBytes) return std::nullopt;
+        moved = pageStart + pageBytes;
+        break;
+    default: return std::nullopt;
+    }
+    if (moved < 1) moved = 1;
+    return moved;
+}
+
+std::int64_t pageStartForJump(std::int64_t position, std::int64_t fileLength) {
+    if (position > fileLength) position = fileLength - lastPageOffset;
+    return position < 1 ? 1 : position;
+}
+
+void startViewer(RunState& state, Console& console) {
+    assert(state.files.input);
+    state.pageStart = 1;
+    state.fileLength = state.files.input->length();
+    if (state.fileLength == 0) {
+        console.writeLine("No Data in File");
+        endProgram(0);
+    }
+    state.printerWidth = 80;
+    state.printerLength = 66;
+    state.pageSize = 21;
+    console.clearWindow();
+    console.writeText("Input File = ");
+    console.writeLine(state.inName);
+    console.setScrollWindow(2, 24);
+    Viewer(state, console).keyLoop();
+}

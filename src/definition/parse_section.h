@@ -1,0 +1,12 @@
+// readParseSection: the pair lines of a PARSE section into the SubstitutionTable. Each pair
+// line is a from-sequence, ",", a to-sequence; a sequence is items /H.., /D.., /B.. or /"..".
+#pragma once
+
+#include "definition/substitution_table.h"
+
+class DefinitionReader;
+
+// Called with currentChar on the "P" of PARSE; returns with currentChar after the CR or LF
+// that ends the END line. A pair's first byte is flagged in startsSequence as soon as its
+// from-sequence is read. Throws DefinitionFileError at the first fault, including a 513th pair.
+void readParseSection(DefinitionReader& reader, SubstitutionTable& table);

@@ -1,0 +1,53 @@
+// Start-up in its fixed order: DEFPATH, the command tail, the banner, then the command line,
+// whose every fault (a broken rule, or a name the file system refuses) shows "Errors in Command
+// parameters" and starts the prompts from the input file.
+#include "startup/startup.h"
+
+#include <exception>
+
+#include "console/console.h"
+#include "startup/command_line.h"
+#include "startup/prompts.h"
+#include "startup/run_state.h"
+
+namespace {
+
+// The first hand-over for a non-empty command line; throws CommandLineError.
+HandOver fromCommandLine(const std::string& tail, RunState& state) {
+    classifyTokens(splitCommandTail(tail), state);
+    try {
+        checkDefinitionExists(state);
+        checkInputExists(state);
+    } catch (const std::exception& e) {
+        throw CommandLineError(e.what());
+    }
+    return state.defNotFound || state.inNotFound ? runPrompts(state) : HandOver::openFromInput;
+}
+
+}  // namespace
+
+std::string definitionDirectory(const char* setting) {
+    std::string directory = setting != nullptr ? setting : "";
+    if (!directory.empty() && directory.back() != '\\') directory += '\\';
+    return directory;
+}
+
+void startProgram(RunState& state, Console& console, const std::vector<std::string>& arguments,
+                  const char* defPathSetting, const Phases& phases) {
+    state.defPath = definitionDirectory(defPathSetting);
+    std::string tail = commandTail(arguments);
+    console.writeLine("Trelvix 1.10");
+    console.writeLine("Copyright (c) 2026 The Trelvix developers");
+    console.writeLine("Released under the MIT License");
+    console.writeLine();
+    if (tail.empty()) runFrom(runPrompts(state), state, console, phases);
+    HandOver first;
+    try {
+        first = fromCommandLine(tail, state);
+    } catch (const CommandLineError&) {
+        console.writeLine("Errors in Command parameters");
+        state.inGiven = state.defGiven = state.outGiven = state.parseWanted = false;
+        first = runPrompts(state);
+    }
+    runFrom(first, state, console, phases);
+}

@@ -1,0 +1,44 @@
+// One dump line: a hexadecimal column and a character column for a run of consecutive bytes,
+// fitted to a line width. The formatter is pure; buildLine applies it to the line fields of the
+// RunState, taking the bytes from memory the caller has filled from the input file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct RunState;
+
+// The screen shows bytes 127-159 as their glyphs; paper gets blanks for them.
+enum class DumpMedium { screen, paper };
+
+// Bytes on a line of the given width (19 at 80 columns, 62 at 255).
+constexpr int bytesPerLine(int width) { return width / 4 - 1; }
+// A line is always this long, however many of its slots hold a byte.
+constexpr std::size_t dumpLineLength(int width) { return static_cast<std::size_t>(4 * bytesPerLine(width) + 2); }
+
+// Replaces text with the line for the bytes (at most bytesPerLine(width) of them): a blank and
+// two hex digits per byte, three blanks per empty slot, two blanks, then one display character
+// per slot.
+void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, std::string& text);
+
+// Bytes of the input file in memory: data holds the bytes from position start on.
+struct FileBytes {
+    std::int64_t start = 1;
+    std::span<const unsigned char> data;
+
+    bool holds(std::int64_t first, std::int64_t last) const {
+        return first >= start && last >= first && last - start < static_cast<std::int64_t>(data.size());
+    }
+};
+
+// The last byte of the line that starts at linePos: a full line, or the last byte allowed.
+constexpr std::int64_t lineLastFrom(std::int64_t linePos, int perLine, std::int64_t fileLength) {
+    // Counted from the end, so a position near the largest value cannot overflow.
+    return fileLength - linePos < perLine ? fileLength : linePos + perLine - 1;
+}
+
+// Builds the line from linePos at lineWidth (for paper while printingActive): sets lineLast,
+// never past fileLength, and lineText. The bytes linePos..lineLast must be held in bytes.
+void buildLine(RunState& state, const FileBytes& bytes);

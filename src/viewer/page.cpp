@@ -1,0 +1,63 @@
+// drawPage: one read of the page's bytes, the header row, the dump rows and the blank rows.
+#include "viewer/page.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <span>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "startup/run_state.h"
+#include "viewer/byte_window.h"
+#include "viewer/dump_line.h"
+
+namespace {
+constexpr int headerRow = 2;
+constexpr int firstDumpRow = 3;
+constexpr int lastDumpRow = firstDumpRow + pageRows - 1;
+constexpr std::size_t endingColumn = 40;
+constexpr std::size_t wipeBlanks = 10;
+}  // namespace
+
+std::string pageHeader(std::int64_t first, std::int64_t last) {
+    std::string left = "Starting Byte = " + Console::formatNumber(first);
+    std::size_t gap = std::max(wipeBlanks, endingColumn - 1 - std::min(left.size(), endingColumn - 1));
+    const std::string right = "Ending Byte = " + Console::formatNumber(last);
+    std::size_t tail = wipeBlanks;
+    // Only numbers far beyond any real file make the row too long: the blanks give way first,
+    // so the header never spills onto the first dump row.
+    const auto width = static_cast<std::size_t>(Screen::columns);
+    while (left.size() + gap + right.size() + tail > width && tail > 0) --tail;
+    while (left.size() + gap + right.size() + tail > width && gap > 1) --gap;
+    return left + std::string(gap, ' ') + right + std::string(tail, ' ');
+}
+
+void drawPage(RunState& state, Console& console) {
+    assert(state.files.input && 1 <= state.pageStart && state.pageStart <= state.fileLength);
+    const std::int64_t count = std::min(pageBytes, state.fileLength - state.pageStart + 1);
+    std::array<unsigned char, pageBytes> buffer;
+    const auto shown = std::span(buffer).first(static_cast<std::size_t>(count));
+    readInputBytes(*state.files.input, state.pageStart, shown);
+    const FileBytes bytes{state.pageStart, shown};
+
+    state.lineWidth = Screen::columns;
+    state.linePos = state.pageStart;
+    int firstBlankRow = 0;
+    console.setCursor(headerRow, 1, false);
+    console.writeLine(pageHeader(state.pageStart, state.pageStart + count - 1));
+    for (int row = firstDumpRow; row <= lastDumpRow; ++row) {
+        buildLine(state, bytes);
+        console.writeLine(state.lineText);
+        state.linePos = state.lineLast + 1;
+        if (state.linePos > state.fileLength) {
+            firstBlankRow = row + 1;
+            break;
+        }
+    }
+    if (firstBlankRow != 0) {
+        // The rows of the page shown before are overwritten, never cleared first.
+        const std::string blankRow(Screen::columns, ' ');
+        for (int row = firstBlankRow; row <= lastDumpRow; ++row) console.writeLine(blankRow);
+    }
+}

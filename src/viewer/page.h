@@ -1,0 +1,22 @@
+// The viewer's page: a header row with the first and the last byte shown, then 21 dump rows of
+// 19 bytes, then blank rows where the file has ended. Rows 2 to 23 of the screen, drawn inside
+// the page window of rows 2 to 24.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Console;
+struct RunState;
+
+inline constexpr int pageRows = 21;
+inline constexpr std::int64_t pageBytes = 399;  // 21 rows of 19 bytes
+
+// The header row: "Ending Byte = " stands in columns 40 to 53 while the first number fits
+// before it; trailing blanks wipe out the digits of a longer header shown before.
+std::string pageHeader(std::int64_t first, std::int64_t last);
+
+// Draws the page from pageStart (1 <= pageStart <= fileLength) and leaves the cursor at row 24,
+// column 1. Its bytes are read before anything is written, so a failed read (FileError)
+// leaves the screen as it was.
+void drawPage(RunState& state, Console& console);

@@ -1,0 +1,29 @@
+// Between the repetitions of a failing step: the pause that watches for Escape, and the limit
+// where no key can come.
+#include "viewer/step_runner.h"
+
+#include <ostream>
+
+#include "console/console.h"
+#include "console/keys.h"
+
+namespace {
+constexpr unsigned char escapeKey = 27;
+}  // namespace
+
+void StepRunner::pauseAfter(std::string_view what, const std::exception& failure, int failures) {
+    if (console_.scripted()) {
+        if (failures >= scriptedFailureLimit) {
+            // Standard error is free to use only when no screen is drawn.
+            diagnostics_ << "trelvix: " << what << ": " << failure.what() << '\n' << std::flush;
+            throw StepAbandoned{};
+        }
+    } else {
+        // A key typed in front of Escape would hide it from the pause and cut the pause
+        // short; the failing step has no use for keys, so they are dropped here.
+        while (const auto key = console_.pollKey()) {
+            if (*key == Key::character(escapeKey)) throw StepAbandoned{};
+        }
+    }
+    if (console_.escapeDuringRetry(pauseMilliseconds)) throw StepAbandoned{};
+}

@@ -1,0 +1,226 @@
+// The printer: the line layout at several widths, the console's column kept through a failed
+// send, and the file and command channels with their failures.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "console/printer_channel.h"
+#include "console/printer_layout.h"
+#include "support/scripted_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PrinterLayout, Table) {
+    const std::string eighty(80, 'a');
+    const struct {
+        const char* what;
+        int width;
+        int column;
+        std::string text;
+        bool line;  // printerWriteLine rather than printerWriteText
+        std::string bytes;
+        int newColumn;
+    } cases[] = {
+        {"a short text", 80, 0, "abc", false, "abc", 3},
+        {"a line", 80, 0, "abc", true, "abc\r\n", 0},
+        {"the empty line", 80, 5, "", true, "\r\n", 0},
+        {"80 letters at width 80 give an empty line after", 80, 0, eighty, true, eighty + "\r\n\r\n", 0},
+        {"reaching the width ends the line at once", 80, 0, eighty, false, eighty + "\r\n", 0},
+        {"30 at column 20 of width 40 start a new line", 40, 20, std::string(30, 'x'), false,
+         "\r\n" + std::string(30, 'x'), 30},
+        {"20 at column 20 of width 40 fit", 40, 20, std::string(20, 'x'), false, std::string(20, 'x') + "\r\n", 0},
+        {"a long text at column 0 is broken at the width", 10, 0, std::string(25, 'y'), false,
+         std::string(10, 'y') + "\r\n" + std::string(10, 'y') + "\r\n" + std::string(5, 'y'), 5},
+        {"width 255 never inserts a line end", 255, 250, std::string(300, 'z'), false, std::string(300, 'z'), 550},
+        {"width 255 line", 255, 0, std::string(255, 'z'), true, std::string(255, 'z') + "\r\n", 0},
+        {"form feed keeps the column", 80, 10, "\x0c", false, "\x0c", 10},
+        {"control bytes do not count", 5, 0, "ab\x0c" "cde", false, "ab\x0c" "cde\r\n", 0},
+        {"high bytes count", 3, 0, "\xe9\xff\x80", false, "\xe9\xff\x80\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        const PrinterLayout out = c.line ? layoutPrinterLine(c.width, c.column, c.text)
+                                         : layoutPrinterText(c.width, c.column, c.text);
+        EXPECT_EQ(out.bytes, c.bytes) << c.what;
+        EXPECT_EQ(out.column, c.newColumn) << c.what;
+    }
+}
+
+TEST(ConsolePrinter, WidthAndColumnAcrossOperations) {
+    ScriptedConsole s;
+    s.console.setPrinterWidth(40);
+    s.console.printerWriteText(std::string(20, 'a'));
+    s.console.printerWriteText(std::string(30, 'b'));
+    s.console.printerWriteLine();
+    EXPECT_EQ(s.printer.bytes(), std::string(20, 'a') + "\r\n" + std::string(30, 'b') + "\r\n");
+    EXPECT_EQ(s.console.printerColumn(), 0);
+    EXPECT_TRUE(s.display.transcript.empty());
+}
+
+TEST(ConsolePrinter, RepeatAfterAFailureSendsTheSameBytes) {
+    ScriptedConsole s;
+    s.console.printerWriteText(std::string(70, 'a'));
+    s.printer.failNext(1);
+    EXPECT_THROW(s.console.printerWriteText(std::string(20, 'b')), PrinterError);
+    EXPECT_EQ(s.console.printerColumn(), 70);
+    s.console.printerWriteText(std::string(20, 'b'));
+    EXPECT_EQ(s.printer.bytes(), std::string(70, 'a') + "\r\n" + std::string(20, 'b'));
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/trelvix-printer-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        ::chmod(dir_.c_str(), 0700);
+        fs::remove_all(dir_);
+    }
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    fs::path dir_;
+};
+
+using FileChannel = TempDir;
+
+TEST_F(FileChannel, CreatesAMissingFileOnTheFirstDeliveredByte) {
+    const fs::path path = dir_ / "out.prn";
+    auto channel = makePrinterChannel(path.c_str());
+    channel->send("abc");
+    EXPECT_FALSE(fs::exists(path));  // still buffered
+    channel->flush();
+    EXPECT_EQ(contents(path), "abc");
+    channel->send("def");
+    channel.reset();  // the rest is delivered at the end
+    EXPECT_EQ(contents(path), "abcdef");
+}
+
+TEST_F(FileChannel, AppendsToAnExistingFile) {
+    const fs::path path = dir_ / "out.prn";
+    std::ofstream(path) << "old\n";
+    auto channel = makePrinterChannel(path.c_str());
+    channel->send("new");
+    channel->flush();
+    EXPECT_EQ(contents(path), "old\nnew");
+}
+
+TEST_F(FileChannel, DefaultIsLpt1InTheCurrentDirectory) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    {
+        auto channel = makePrinterChannel(nullptr);
+        channel->send("x\r\n");
+    }
+    fs::current_path(before);
+    EXPECT_EQ(contents(dir_ / "LPT1.PRN"), "x\r\n");
+}
+
+// A path under a regular file cannot be opened, whoever runs the test; replacing the file by a
+// directory mends it.
+TEST_F(FileChannel, FailureNamesTheFileAndKeepsTheBytesForARetry) {
+    const fs::path blocker = dir_ / "spool";
+    std::ofstream(blocker) << "";
+    const std::string name = (blocker / "out.prn").string();
+    auto channel = makePrinterChannel(name.c_str());
+    channel->send("first ");
+    try {
+        channel->flush();
+        FAIL() << "the flush should fail";
+    } catch (const PrinterError& error) {
+        EXPECT_EQ(std::string(error.what()), name + ": Not a directory");
+    }
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    channel->send("second");
+    channel->flush();
+    EXPECT_EQ(contents(name), "first second");
+}
+
+TEST_F(FileChannel, FullBufferIsDeliveredBeforeTheBytesAreTaken) {
+    const fs::path blocker = dir_ / "spool";
+    std::ofstream(blocker) << "";
+    const std::string name = (blocker / "out.prn").string();
+    auto channel = makePrinterChannel(name.c_str());
+    const std::string first(40 * 1024, 'a');
+    const std::string second(40 * 1024, 'b');
+    channel->send(first);
+    // The second block would overflow the buffer: the first is delivered, which fails, and the
+    // second is not taken, so sending it again after the failure doubles nothing.
+    EXPECT_THROW(channel->send(second), PrinterError);
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    channel->send(second);
+    channel->flush();
+    EXPECT_EQ(contents(name), first + second);
+}
+
+TEST_F(FileChannel, FullDiskGivesTheSystemsReason) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto channel = makePrinterChannel("/dev/full");
+    channel->send("x");
+    try {
+        channel->flush();
+        FAIL() << "the flush should fail";
+    } catch (const PrinterError& error) {
+        EXPECT_EQ(std::string(error.what()), "/dev/full: No space left on device");
+    }
+}
+
+using CommandChannel = TempDir;
+
+TEST_F(CommandChannel, CommandReceivesTheBytesOnItsInput) {
+    const fs::path path = dir_ / "printed";
+    const std::string setting = "|cat > '" + path.string() + "'";
+    {
+        auto channel = makePrinterChannel(setting.c_str());
+        channel->send("line\r\n");
+        channel->send("\x0c");
+    }  // the command is waited for at the end
+    EXPECT_EQ(contents(path), "line\r\n\x0c");
+}
+
+TEST_F(CommandChannel, CommandThatExitsGivesPrinterErrorAndRestartsOnARepeat) {
+    const fs::path marker = dir_ / "runs";
+    const std::string setting = "|echo run >> '" + marker.string() + "'";
+    auto channel = makePrinterChannel(setting.c_str());
+    // The first writes may reach the pipe before the command has gone, so send until one fails;
+    // the command ends at once, so that comes soon.
+    const std::string block(4096, 'x');
+    bool failed = false;
+    for (int i = 0; i < 1000000 && !failed; ++i) {
+        try {
+            channel->send(block);
+            channel->flush();
+        } catch (const PrinterError& error) {
+            EXPECT_EQ(std::string(error.what()), setting + ": Broken pipe");
+            failed = true;
+        }
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(contents(marker), "run\n");
+    // The repeat runs the command again, whether or not this write gets through.
+    try {
+        channel->flush();
+    } catch (const PrinterError&) {
+    }
+    channel.reset();
+    EXPECT_EQ(contents(marker).substr(0, 8), "run\nrun\n");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# DOS file names end to end, in stream mode: "\" on the command line and "/" at a
+# prompt both reach a file in a subdirectory whatever the case of its name, a
+# "/" on the command line starts a switch, and DEFPATH finds a definition file.
+set -u
+bin=$(realpath "${1:?usage: test_names.sh path/to/trelvix}")
+fail=0
+# shellcheck source=tests/e2e/examples_lib.sh
+source "$(dirname "$0")/examples_lib.sh"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+unset DEFPATH
+export TRELVIX_PRINTER=$tmp/printer.out
+mkdir sub defs
+cp "$repo/examples/SAMPLE.BIN" sub/sample.bin          # lower case on disk
+cp "$repo/examples/SALES.DEF" defs/SALES.DEF
+cp "$repo/examples/SALES.DAT" .
+expected_page sub/sample.bin 1 >page.expected
+
+# trelvix_in KEYS ARGS...: run in $tmp with KEYS (a printf format) on stdin.
+trelvix_in() {
+    local keys=$1; shift
+    # shellcheck disable=SC2059  # the keys are a printf format on purpose
+    printf "$keys" | timeout 20 "$bin" "$@" >transcript 2>stderr
+    rc=$?
+    [ "$rc" -eq 124 ] && bad "trelvix $*: timed out"
+}
+
+# check_page WHAT NAME: the transcript shows "Input File = NAME" (any case) and the sample's first page.
+check_page() {
+    local row
+    row=$(grep -i -x -F "Input File = $2" transcript | head -1)
+    if [ -n "$row" ] && page_after transcript "$row" >page; then
+        same_text "$1: first page" page.expected page
+    else
+        bad "$1: no row 'Input File = $2'; transcript:"; head -12 transcript
+    fi
+}
+
+# A backslash on the command line separates directories.
+trelvix_in 'Q' 'SUB\SAMPLE.BIN'
+[ "$rc" -eq 0 ] || bad "backslash on the command line: exit status $rc"
+check_page "backslash on the command line" 'SUB\SAMPLE.BIN'
+
+# A slash typed at the prompt separates directories too; the empty definition answer
+# skips the output prompt and the viewer starts.
+trelvix_in 'sub/sample.bin\n\nQ'
+[ "$rc" -eq 0 ] || bad "slash at the prompt: exit status $rc"
+grep -q '^Input File >' transcript || bad "slash at the prompt: no 'Input File >' prompt"
+check_page "slash at the prompt" 'sub/sample.bin'
+
+# On the command line "/" starts a switch: SUB/SAMPLE.BIN is two input names, an
+# error, and the prompts follow (answered empty: the program ends quietly).
+trelvix_in '\n\n' sub/sample.bin
+[ "$rc" -eq 0 ] || bad "slash on the command line: exit status $rc"
+grep -q -x 'Errors in Command parameters' transcript \
+    || bad "slash on the command line: no 'Errors in Command parameters'"
+
+# DEFPATH: SALES.DEF is only in defs/; it is found there and translates SALES.DAT.
+# shellcheck disable=SC1003  # 'DEFS\' is a DOS directory name
+for defpath in "$tmp/defs" "$tmp/defs/" 'defs' 'DEFS\'; do
+    rm -f SALES.TXT
+    DEFPATH=$defpath trelvix_in '' /D:SALES.DEF /P
+    [ "$rc" -eq 0 ] || { bad "DEFPATH=$defpath: exit status $rc; transcript:"; tail -3 transcript; }
+    same_bytes "DEFPATH=$defpath: SALES.TXT" "$repo/examples/expected/SALES.TXT" SALES.TXT
+done
+
+# Without DEFPATH the same command line cannot find it and asks again.
+rm -f SALES.TXT
+trelvix_in '\n\n' /D:SALES.DEF /P
+grep -q 'Definition File was not found-SALES.DEF' transcript \
+    || bad "no DEFPATH: no 'Definition File was not found-SALES.DEF'"
+[ -e SALES.TXT ] && bad "no DEFPATH: SALES.TXT was written"
+
+[ "$fail" -eq 0 ] && echo "test_names: ok"
+exit "$fail"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installing and packaging: cmake --install puts the program in bin/ and the manual
+# page in share/man/man1/; cpack makes a Debian package holding just those two,
+# with its version, maintainer, description and library dependencies, whose
+# program runs once unpacked. The build directory is the one holding the binary.
+set -u
+bin=$(realpath "${1:?usage: test_package.sh path/to/build/trelvix}")
+build=$(dirname "$bin")
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+command -v dpkg-deb >/dev/null || { echo "skipped: dpkg-deb is not installed"; exit 0; }
+[ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: no $build/CPackConfig.cmake"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# --- cmake --install into a private prefix.
+if cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1; then
+    [ -x "$tmp/prefix/bin/trelvix" ] || bad "cmake --install: no bin/trelvix"
+    cmp -s "$repo/doc/trelvix.1" "$tmp/prefix/share/man/man1/trelvix.1" \
+        || bad "cmake --install: share/man/man1/trelvix.1 missing or not doc/trelvix.1"
+else
+    bad "cmake --install failed:"; tail -5 "$tmp/install.log"
+fi
+
+# --- cpack -G DEB.
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1; then
+    echo "FAIL: cpack failed:"; tail -10 "$tmp/cpack.log"; exit 1
+fi
+debs=("$tmp"/pkg/*.deb)
+{ [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ]; } || { echo "FAIL: cpack made ${#debs[@]} packages"; exit 1; }
+deb=${debs[0]}
+[ "$(basename "$deb")" = "trelvix_1.10_$(dpkg --print-architecture 2>/dev/null || echo amd64).deb" ] \
+    || bad "package file name $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = trelvix ] || bad "Package is '$(field Package)'"
+[ "$(field Version)" = 1.10 ] || bad "Version is '$(field Version)', expected 1.10"
+field Maintainer | grep -q '<.*@.*>' || bad "Maintainer '$(field Maintainer)' has no address"
+[ "$(field Description | wc -l)" -ge 2 ] || bad "Description has no long text"
+depends=$(field Depends)
+for lib in libncursesw6 libtinfo6 libc6; do
+    grep -qw -- "$lib" <<<"$depends" || bad "Depends '$depends' does not name $lib"
+done
+
+# The package holds the program and the manual page, nothing else.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$tmp/files"
+printf '%s\n' ./usr/bin/trelvix ./usr/share/man/man1/trelvix.1 >"$tmp/files.expected"
+diff -u "$tmp/files.expected" "$tmp/files" >"$tmp/files.diff" \
+    || { bad "package contents differ:"; cat "$tmp/files.diff"; }
+
+# Unpacked, the program runs and the manual page is the source.
+dpkg-deb -x "$deb" "$tmp/root"
+version=$("$tmp/root/usr/bin/trelvix" --version </dev/null 2>&1)
+rc=$?
+[ "$rc" -eq 0 ] || bad "unpacked trelvix --version: exit status $rc"
+[ "$version" = "Trelvix 1.10" ] || bad "unpacked trelvix --version printed '$version'"
+cmp -s "$repo/doc/trelvix.1" "$tmp/root/usr/share/man/man1/trelvix.1" \
+    || bad "the packaged manual page is not doc/trelvix.1"
+
+[ "$fail" -eq 0 ] && echo "test_package: ok"
+exit "$fail"

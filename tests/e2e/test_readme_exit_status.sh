@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Every exit status that README.md, the manual page and --help document, produced
+# by the program in stream mode: 0 for the ordinary ends, 1 for the failures, 141
+# for a closed output pipe, 128+N after signal N. Each case also checks its message.
+set -u
+bin=$(realpath "${1:?usage: test_readme_exit_status.sh path/to/trelvix}")
+fail=0
+# shellcheck source=tests/e2e/examples_lib.sh
+source "$(dirname "$0")/examples_lib.sh"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+unset DEFPATH
+export TRELVIX_PRINTER=$tmp/printer.out
+cp "$repo/examples/SAMPLE.BIN" "$repo/examples/ITEMS.DEF" .
+tr -d '\r' <"$repo/examples/ITEMS.DEF" >LFONLY.DEF               # a common mistake
+printf 'INFILE = MISSING.BIN\r\n' >MISSING.DEF
+printf 'PARSE\r\n/"A" , /"B"\r\nEND\r\n' >NOOUT.DEF             # names no output file
+
+# Cases: expected status | keys (a printf format) | arguments | a line the transcript must hold
+cases=(
+    "0|Q|SAMPLE.BIN"
+    "0||/D:ITEMS.DEF /P"
+    "0|\n\n|"
+    "0||--version"
+    "1||/D:LFONLY.DEF /P|Errors in Definition File LFONLY.DEF"
+    "1||/D:MISSING.DEF|from Definition File"
+    "1||/O:X.TXT|No Input File"
+    "1||SAMPLE.BIN /D:NOOUT.DEF /P|No Output File"
+    "1||SAMPLE.BIN /D:ITEMS.DEF /O:SAMPLE.BIN /P|Output File is the Input File SAMPLE.BIN"
+)
+for case in "${cases[@]}"; do
+    IFS='|' read -r want keys args message <<<"$case"
+    rm -f ITEMS.TXT X.TXT
+    # shellcheck disable=SC2059,SC2086  # a printf format of keys; words of arguments
+    printf "$keys" | timeout 20 "$bin" $args >transcript 2>stderr
+    rc=$?
+    [ "$rc" -eq "$want" ] || bad "trelvix $args: exit status $rc, expected $want"
+    if [ -n "$message" ]; then
+        grep -qxF -- "$message" transcript || bad "trelvix $args: no line '$message'"
+    fi
+done
+same_bytes "the input after 'Output File is the Input File'" "$repo/examples/SAMPLE.BIN" SAMPLE.BIN
+
+# A write failure while translating: /dev/full takes no byte.
+if [ -w /dev/full ]; then
+    timeout 20 "$bin" SAMPLE.BIN /D:ITEMS.DEF '/O:\DEV\FULL' /P </dev/null >transcript 2>stderr
+    rc=$?
+    [ "$rc" -eq 1 ] || bad "translating to /dev/full: exit status $rc, expected 1"
+    grep -qxF 'Unable to Write Output File \DEV\FULL' transcript \
+        || bad "translating to /dev/full: no 'Unable to Write Output File \\DEV\\FULL'"
+fi
+
+# A closed output pipe: the reader goes away while the viewer is still writing pages
+# (PgDn and PgUp, byte 0 with scan codes 81 and 73, redraw a page each: megabytes in all).
+for ((i = 0; i < 5000; i++)); do printf '\000Q\000I'; done >pages.keys
+status=$("$bin" SAMPLE.BIN <pages.keys 2>/dev/null | head -c 10 >/dev/null; echo "${PIPESTATUS[0]}")
+[ "$status" -eq 141 ] || bad "closed output pipe: exit status $status, expected 141"
+
+# A signal while waiting for a key: SIGTERM is 15, so 143.
+mkfifo keys
+sleep 10 >keys &
+writer=$!
+"$bin" SAMPLE.BIN <keys >transcript 2>stderr &
+pid=$!
+for ((i = 0; i < 100; i++)); do grep -q 'Ending Byte' transcript && break; sleep 0.05; done
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null
+[ "$rc" -eq 143 ] || bad "SIGTERM while waiting for a key: exit status $rc, expected 143"
+
+[ "$fail" -eq 0 ] && echo "test_readme_exit_status: ok"
+exit "$fail"

@@ -1,0 +1,125 @@
+# Helpers for end-to-end tests that run the program in a private tmux server, 80x25.
+# Source this file, then: tmux_start DIR COMMAND...; tmux_wait_for TEXT; tmux_send KEYS...;
+# tmux_expect_screen EXPECTED; tmux_wait_exit. The server and the scratch folder are removed
+# when the script exits (a script that sets its own EXIT trap calls tmux_cleanup from it).
+
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
+unset TMUX  # a test started from inside tmux still gets its own server
+
+TMUX_SOCKET="trelvix-$$"
+TMUX_TARGET="trelvix:0.0"
+TMUX_WAIT_SECONDS="${TMUX_WAIT_SECONDS:-15}"
+TMUX_SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e.XXXXXX")"
+
+tmux_cmd() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+
+tmux_cleanup() {
+    tmux_cmd kill-server >/dev/null 2>&1 || true
+    rm -rf "$TMUX_SCRATCH"
+}
+trap tmux_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The terminal type to run under: TRELVIX_TEST_TERM if set, else the one tmux emulates, if
+# this machine's terminfo knows it.
+tmux_term() {
+    local t
+    if [[ -n "${TRELVIX_TEST_TERM:-}" ]]; then echo "$TRELVIX_TEST_TERM"; return; fi
+    for t in tmux-256color screen-256color screen; do
+        if infocmp "$t" >/dev/null 2>&1; then echo "$t"; return; fi
+    done
+    echo screen
+}
+
+# tmux_start DIR COMMAND [ARG...]: runs the command in DIR in a new 80x25 pane. When it ends,
+# its exit status goes to a file (see tmux_wait_exit) and a plain shell takes over the pane, so
+# the terminal's state afterwards can be inspected.
+tmux_start() {
+    local dir="$1"
+    shift
+    local script="$TMUX_SCRATCH/run.sh"
+    rm -f "$TMUX_SCRATCH/status"
+    {
+        echo "cd $(printf '%q' "$dir") || exit 1"
+        echo "export TERM=$(tmux_term) LANG=C.UTF-8 LC_ALL=C.UTF-8"
+        printf '%q ' "$@"
+        echo
+        echo "echo \$? > $(printf '%q' "$TMUX_SCRATCH/status")"
+        echo "PS1='$ ' exec sh"
+    } >"$script"
+    tmux_cmd new-session -d -s trelvix -x 80 -y 25 "bash $(printf '%q' "$script")" ||
+        fail "cannot start tmux"
+}
+
+tmux_send() { tmux_cmd send-keys -t "$TMUX_TARGET" "$@"; }
+tmux_type() { tmux_cmd send-keys -t "$TMUX_TARGET" -l -- "$1"; }
+
+# The pane's text, trailing blanks of every row and trailing empty rows removed.
+tmux_capture() {
+    tmux_cmd capture-pane -p -t "$TMUX_TARGET" | sed -e 's/[[:space:]]*$//' |
+        sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'
+}
+
+# tmux_wait_for TEXT [SECONDS]: waits until the pane shows TEXT (a fixed string).
+tmux_wait_for() { tmux_wait_grep -F "$@"; }
+# tmux_wait_for_row TEXT [SECONDS]: waits until a whole row of the pane is TEXT.
+tmux_wait_for_row() { tmux_wait_grep -xF "$@"; }
+
+tmux_wait_grep() {
+    local how="$1" text="$2" limit="${3:-$TMUX_WAIT_SECONDS}" start=$SECONDS
+    while ! tmux_capture | grep -q "$how" -- "$text"; do
+        if ((SECONDS - start >= limit)); then
+            echo "--- pane after ${limit}s:" >&2
+            tmux_capture >&2
+            fail "the pane never showed: $text"
+        fi
+        sleep 0.05
+    done
+}
+
+# tmux_expect_screen EXPECTED: the whole pane must be EXPECTED (compared as tmux_capture
+# gives it); the difference is shown on failure.
+tmux_expect_screen() {
+    local expected="$TMUX_SCRATCH/expected" actual="$TMUX_SCRATCH/actual"
+    printf '%s\n' "$1" | sed -e 's/[[:space:]]*$//' >"$expected"
+    tmux_capture >"$actual"
+    diff -u "$expected" "$actual" >&2 || fail "the screen differs from what was expected"
+}
+
+# The process ids of the command started by tmux_start (the children of the pane's shell).
+tmux_command_pid() { pgrep -P "$(tmux_cmd display -p -t "$TMUX_TARGET" '#{pane_pid}')"; }
+
+# tmux_wait_exit [SECONDS]: waits for the command to end and prints its exit status.
+tmux_wait_exit() {
+    local limit="${1:-$TMUX_WAIT_SECONDS}" start=$SECONDS
+    while [[ ! -s "$TMUX_SCRATCH/status" ]]; do
+        if ((SECONDS - start >= limit)); then
+            echo "--- pane after ${limit}s:" >&2
+            tmux_capture >&2
+            fail "the command did not end"
+        fi
+        sleep 0.05
+    done
+    cat "$TMUX_SCRATCH/status"
+}
+
+# After the command ended (its shell now runs in the pane): the alternate screen is left, the
+# cursor keys are back in normal mode, the cursor shows and the line discipline is cooked.
+tmux_expect_restored_terminal() {
+    local flags
+    flags="$(tmux_cmd display -p -t "$TMUX_TARGET" '#{alternate_on} #{keypad_cursor_flag} #{cursor_flag}')"
+    [[ "$flags" == "0 0 1" ]] ||
+        fail "alternate screen, cursor keys mode or cursor not restored (flags $flags)"
+    tmux_type "stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl|isig)' | tr '\n' ' '; echo :stty"
+    tmux_send Enter
+    tmux_wait_for ":stty"
+    local modes mode
+    modes="$(tmux_capture | grep -F ':stty' | grep -vF 'stty -a')"
+    for mode in icanon echo icrnl isig; do
+        grep -qE "(^| )$mode( |$)" <<<"$modes" || fail "terminal mode $mode not restored: $modes"
+    done
+}

@@ -1,0 +1,116 @@
+// The dump line: layout at the screen width and the printer widths, the display characters on
+// screen and on paper, and buildLine's clamping to the last byte allowed.
+#include "viewer/dump_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "startup/run_state.h"
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string line(const std::vector<unsigned char>& bytes, int width, DumpMedium medium = DumpMedium::screen) {
+    std::string text = "left over from before";
+    formatDumpLine(bytes, width, medium, text);
+    return text;
+}
+
+// The line as a reader would write it down, one slot at a time.
+std::string expectedLine(const std::vector<unsigned char>& bytes, int width, const std::string& shown) {
+    const int perLine = width / 4 - 1;
+    std::string hex;
+    for (int slot = 0; slot < perLine; ++slot) {
+        char pair[4] = "   ";
+        if (slot < static_cast<int>(bytes.size())) std::snprintf(pair, sizeof pair, " %02X", bytes[slot]);
+        hex += pair;
+    }
+    return hex + "  " + shown + std::string(perLine - shown.size(), ' ');
+}
+
+TEST(DumpLine, WorkedExampleRows) {
+    const auto row3 = bytesOf("Hello, world!\r\n0123");
+    EXPECT_EQ(line(row3, 80), " 48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 30 31 32 33  Hello, world!  0123");
+    EXPECT_EQ(line(bytesOf("456789"), 80),
+              " 34 35 36 37 38 39" + std::string(13 * 3, ' ') + "  456789" + std::string(13, ' '));
+}
+
+TEST(DumpLine, LengthAndBytesFollowTheWidth) {
+    struct Case {
+        int width;
+        int perLine;
+    } cases[] = {{40, 9}, {43, 9}, {44, 10}, {80, 19}, {132, 32}, {255, 62}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width));
+        EXPECT_EQ(bytesPerLine(c.width), c.perLine);
+        std::vector<unsigned char> full(c.perLine, 'A');
+        EXPECT_EQ(line(full, c.width), expectedLine(full, c.width, std::string(c.perLine, 'A')));
+        EXPECT_EQ(line(full, c.width).size(), 4u * c.perLine + 2);
+        EXPECT_EQ(line({0xFF}, c.width), expectedLine({0xFF}, c.width, "\xFF"));
+    }
+    EXPECT_EQ(line(std::vector<unsigned char>(9, 'x'), 40).size(), 38u);
+    EXPECT_EQ(line(std::vector<unsigned char>(62, 'x'), 255).size(), 250u);
+}
+
+TEST(DumpLine, DisplayCharactersOnScreenAndPaper) {
+    struct Case {
+        unsigned char byte;
+        char screen;
+        char paper;
+    } cases[] = {
+        {0, ' ', ' '},       {9, ' ', ' '},       {13, ' ', ' '},       {31, ' ', ' '},
+        {32, ' ', ' '},      {'A', 'A', 'A'},     {126, '~', '~'},      {127, '\x7F', ' '},
+        {128, '\x80', ' '},  {159, '\x9F', ' '},  {160, '\xA0', '\xA0'}, {255, '\xFF', '\xFF'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("byte " + std::to_string(c.byte));
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", c.byte);
+        const std::string screen = line({c.byte}, 80);
+        const std::string paper = line({c.byte}, 80, DumpMedium::paper);
+        EXPECT_EQ(screen.substr(1, 2), hex);
+        EXPECT_EQ(paper.substr(1, 2), hex);
+        EXPECT_EQ(screen[59], c.screen);
+        EXPECT_EQ(paper[59], c.paper);
+    }
+}
+
+TEST(DumpLine, BuildLineClampsToTheLastByteAllowed) {
+    std::vector<unsigned char> file(100);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<unsigned char>(i + 1);
+    RunState state;
+    state.lineWidth = 80;
+    state.fileLength = 100;
+    const FileBytes bytes{1, file};
+
+    state.linePos = 1;
+    buildLine(state, bytes);
+    EXPECT_EQ(state.lineLast, 19);
+
+    state.linePos = 96;
+    buildLine(state, bytes);
+    EXPECT_EQ(state.lineLast, 100);
+    EXPECT_EQ(state.lineText, expectedLine({96, 97, 98, 99, 100}, 80, "\x60\x61\x62\x63\x64"));
+
+    // The bytes may start anywhere before linePos; printing on paper hides 127-159.
+    std::vector<unsigned char> high = {200, 140, 'a'};
+    state.fileLength = 1'000'000'000'003;
+    state.linePos = 1'000'000'000'001;
+    state.printingActive = true;
+    buildLine(state, FileBytes{1'000'000'000'000, std::vector<unsigned char>{0, 200, 140, 'a'}});
+    EXPECT_EQ(state.lineLast, 1'000'000'000'003);
+    EXPECT_EQ(state.lineText, expectedLine(high, 80, "\xC8 a"));
+}
+
+TEST(DumpLine, LastByteNearTheLargestPositionDoesNotOverflow) {
+    constexpr std::int64_t top = INT64_MAX;
+    EXPECT_EQ(lineLastFrom(top, 19, top), top);
+    EXPECT_EQ(lineLastFrom(top - 18, 19, top), top);
+    EXPECT_EQ(lineLastFrom(top - 19, 19, top), top - 1);
+}
+
+}  // namespace

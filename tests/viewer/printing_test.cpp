@@ -1,0 +1,352 @@
+// printRange against a printer in memory: the worked example byte for byte, the sheet and block
+// layout for a table of settings, stopping with S, and the repetition of failed steps.
+#include "viewer/printing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer/step_runner.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+// The dump line of bytes first..last of the counting file as paper shows it.
+std::string paperLine(std::int64_t first, std::int64_t last, int width) {
+    const int perLine = width / 4 - 1;
+    std::string hex, shown;
+    for (std::int64_t p = first; p < first + perLine; ++p) {
+        if (p > last) {
+            hex += "   ";
+            shown += ' ';
+            continue;
+        }
+        const auto b = static_cast<unsigned char>((p - 1) % 256);
+        char pair[4];
+        std::snprintf(pair, sizeof pair, " %02X", b);
+        hex += pair;
+        shown += b < 32 || (b >= 127 && b <= 159) ? ' ' : static_cast<char>(b);
+    }
+    return hex + "  " + shown;
+}
+
+std::string dumpLines(std::int64_t first, std::int64_t last, int width) {
+    std::string out;
+    const int perLine = width / 4 - 1;
+    for (std::int64_t p = first; p <= last; p += perLine) out += paperLine(p, last, width) + "\r\n";
+    return out;
+}
+
+// The printed bytes as a list of line kinds: E empty, I sheet header, "H a-b" block header,
+// "Dn" a dump line of n bytes, A aborted, F a form feed.
+std::vector<std::string> layoutOf(const std::string& printed) {
+    std::vector<std::string> kinds;
+    std::size_t at = 0;
+    while (at < printed.size()) {
+        if (printed[at] == '\f') {
+            kinds.push_back("F");
+            ++at;
+            continue;
+        }
+        const std::size_t end = printed.find("\r\n", at);
+        if (end == std::string::npos) {
+            kinds.push_back("unterminated: " + printed.substr(at));
+            break;
+        }
+        const std::string text = printed.substr(at, end - at);
+        at = end + 2;
+        long long a = 0, b = 0;
+        if (text.empty()) {
+            kinds.push_back("E");
+        } else if (text.rfind("Input File = ", 0) == 0) {
+            kinds.push_back("I");
+        } else if (std::sscanf(text.c_str(), "Starting Byte = %lld Ending Byte = %lld", &a, &b) == 2) {
+            kinds.push_back("H " + std::to_string(a) + "-" + std::to_string(b));
+        } else if (text == "Printing Aborted") {
+            kinds.push_back("A");
+        } else {
+            std::size_t n = 0;
+            while (3 * n + 2 < text.size() && text[3 * n] == ' ' && std::isxdigit(static_cast<unsigned char>(text[3 * n + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[3 * n + 2])))
+                ++n;
+            kinds.push_back("D" + std::to_string(n));
+        }
+    }
+    return kinds;
+}
+
+std::vector<std::string> repeat(int n, const std::string& kind) { return std::vector<std::string>(n, kind); }
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct PrintRig : ViewerRig {
+    explicit PrintRig(std::size_t size) : ViewerRig(countingBytes(size)) {
+        asViewer();
+        display.type({});
+    }
+    void print(std::int64_t first, std::int64_t last) {
+        state.printStart = first;
+        state.printEnd = last;
+        printRange(state, console, steps);
+    }
+    std::ostringstream diagnostics;
+    StepRunner steps{console, diagnostics};
+};
+
+TEST(Printing, WorkedExampleSheet) {
+    PrintRig rig(1000);
+    rig.print(1, 1000);
+    const std::string expected = "\r\nInput File = DATA.BIN\r\n"
+                                 "\r\nStarting Byte =  1 Ending Byte =  361 \r\n" +
+                                 dumpLines(1, 361, 80) + "\r\nStarting Byte =  362 Ending Byte =  722 \r\n" +
+                                 dumpLines(362, 722, 80) + "\r\nStarting Byte =  723 Ending Byte =  1000 \r\n" +
+                                 dumpLines(723, 1000, 80) + "\f";
+    EXPECT_EQ(rig.printer.bytes, expected);
+    EXPECT_EQ(layoutOf(rig.printer.bytes).size(), 61u + 1u);
+    EXPECT_EQ(rig.printer.bytes.substr(rig.printer.bytes.size() - 81),
+              " DC DD DE DF E0 E1 E2 E3 E4 E5 E6 E7" + blanks(21) + "  \xDC\xDD\xDE\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7" +
+                  blanks(7) + "\r\n\f");
+}
+
+TEST(Printing, LeavesTheViewerAsItWas) {
+    PrintRig rig(1000);
+    rig.state.pageStart = 602;
+    rig.console.setCursor(24, 1, std::nullopt);
+    std::vector<std::string> before;
+    for (int r = 1; r <= 23; ++r) before.push_back(rig.row(r));
+    rig.print(100, 200);
+    EXPECT_EQ(rig.state.pageStart, 602);
+    EXPECT_EQ(rig.state.fileLength, 1000);
+    EXPECT_EQ(rig.state.printStart, 100);
+    EXPECT_EQ(rig.state.printEnd, 200);
+    EXPECT_EQ(rig.state.printerWidth, 80);
+    EXPECT_FALSE(rig.state.printingActive);
+    for (int r = 1; r <= 23; ++r) EXPECT_EQ(rig.row(r), before[r - 1]) << "row " << r;
+    EXPECT_EQ(rig.row(24), blanks(80));
+    EXPECT_EQ(rig.row(25), blanks(80));
+    EXPECT_EQ(rig.console.screen().windowTop(), 2);
+    EXPECT_EQ(rig.console.screen().windowBottom(), 24);
+    EXPECT_NE(rig.display.transcript.find("Printing... (Press 'S' to Stop)\n"), std::string::npos);
+}
+
+TEST(Printing, SheetAndBlockLayout) {
+    const auto sheetHead = std::vector<std::string>{"E", "I"};
+    struct Case {
+        const char* what;
+        int width, length, pageSize;
+        std::int64_t first, last;
+        std::vector<std::string> layout;
+        int pageSizeAfter;
+    };
+    const Case cases[] = {
+        {"one byte", 80, 66, 21, 5, 5, join({sheetHead, {"E", "H 5-5", "D1", "F"}}), 21},
+        {"ends on the last line of a block", 80, 66, 21, 1, 361,
+         join({sheetHead, {"E", "H 1-361"}, repeat(19, "D19"), {"F"}}), 21},
+        {"ends on the last line of a sheet", 80, 66, 21, 1, 1083,
+         join({sheetHead, {"E", "H 1-361"}, repeat(19, "D19"), {"E", "H 362-722"}, repeat(19, "D19"),
+               {"E", "H 723-1083"}, repeat(19, "D19"), {"F"}}),
+         21},
+        {"one byte onto a second sheet", 80, 66, 21, 1, 1084,
+         join({sheetHead, {"E", "H 1-361"}, repeat(19, "D19"), {"E", "H 362-722"}, repeat(19, "D19"),
+               {"E", "H 723-1083"}, repeat(19, "D19"), {"F"}, sheetHead, {"E", "H 1084-1084", "D1", "F"}}),
+         21},
+        {"page size above the sheet length is lowered", 80, 20, 30, 1, 400,
+         join({sheetHead, {"E", "H 1-342"}, repeat(18, "D19"), {"F"}, sheetHead, {"E", "H 343-400"},
+               repeat(3, "D19"), {"D1", "F"}}),
+         20},
+        {"page size above length - 3: one block a sheet", 80, 22, 21, 1, 400,
+         join({sheetHead, {"E", "H 1-361"}, repeat(19, "D19"), {"F"}, sheetHead, {"E", "H 362-400"},
+               repeat(2, "D19"), {"D1", "F"}}),
+         21},
+        {"width 40", 40, 66, 10, 1, 100,
+         join({sheetHead, {"E", "H 1-72"}, repeat(8, "D9"), {"E", "H 73-100"}, repeat(3, "D9"), {"D1", "F"}}), 10},
+        {"width 132", 132, 66, 21, 1, 620,
+         join({sheetHead, {"E", "H 1-608"}, repeat(19, "D32"), {"E", "H 609-620", "D12", "F"}}), 21},
+        {"width 255", 255, 66, 12, 1, 700,
+         join({sheetHead, {"E", "H 1-620"}, repeat(10, "D62"), {"E", "H 621-700", "D62", "D18", "F"}}), 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintRig rig(2000);
+        rig.state.printerWidth = c.width;
+        rig.console.setPrinterWidth(c.width);
+        rig.state.printerLength = c.length;
+        rig.state.pageSize = c.pageSize;
+        rig.print(c.first, c.last);
+        EXPECT_EQ(layoutOf(rig.printer.bytes), c.layout);
+        EXPECT_EQ(rig.state.pageSize, c.pageSizeAfter);
+        EXPECT_EQ(rig.state.printerWidth, c.width);
+    }
+}
+
+TEST(Printing, SheetOfPageSizeAndLengthTwenty) {
+    PrintRig rig(2000);
+    rig.state.printerLength = 20;
+    rig.state.pageSize = 20;
+    rig.print(1, 1000);
+    const auto layout = layoutOf(rig.printer.bytes);
+    const auto firstFeed = std::find(layout.begin(), layout.end(), "F");
+    EXPECT_EQ(firstFeed - layout.begin(), 22);
+}
+
+TEST(Printing, WidthOf255DumpLinesOf250Columns) {
+    PrintRig rig(100);
+    rig.state.printerWidth = 255;
+    rig.console.setPrinterWidth(255);
+    rig.print(1, 100);
+    EXPECT_NE(rig.printer.bytes.find("\r\n" + paperLine(1, 62, 255) + "\r\n" + paperLine(63, 100, 255) + "\r\n\f"),
+              std::string::npos);
+    EXPECT_EQ(paperLine(1, 62, 255).size(), 250u);
+}
+
+TEST(Printing, StopKeyWaitingBeforeTheListing) {
+    for (char stop : {'S', 's'}) {
+        PrintRig rig(1000);
+        rig.display.pollAnswers = {ch(stop)};
+        const std::string transcript = rig.display.transcript;
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.printer.bytes, "");
+        EXPECT_EQ(rig.display.transcript, transcript);
+        EXPECT_EQ(rig.console.screen().windowTop(), 2);
+    }
+    // Any other waiting key is taken and changes nothing.
+    PrintRig rig(10);
+    rig.display.pollAnswers = {ch('x')};
+    rig.print(1, 10);
+    EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-10", "D10", "F"}}));
+}
+
+TEST(Printing, StopKeyDuringTheListing) {
+    PrintRig rig(1000);
+    rig.display.pollAnswers = {std::nullopt, std::nullopt, ch('x'), std::nullopt, std::nullopt, ch('s')};
+    rig.print(1, 1000);
+    EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(4, "D19"), {"A", "F"}}));
+    EXPECT_FALSE(rig.state.printingActive);
+    EXPECT_EQ(rig.state.pageStart, 1);
+    EXPECT_EQ(rig.state.fileLength, 1000);
+    EXPECT_EQ(rig.row(24), blanks(80));
+    EXPECT_EQ(rig.console.screen().windowTop(), 2);
+}
+
+TEST(Printing, RefusedLinesAreSentAgainOnce) {
+    PrintRig clean(1000);
+    clean.print(1, 1000);
+    for (int from : {1, 5, 30, 65}) {
+        SCOPED_TRACE("failures from send " + std::to_string(from));
+        PrintRig rig(1000);
+        rig.printer.from = from;
+        rig.printer.count = 3;
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.printer.bytes, clean.printer.bytes);
+        EXPECT_EQ(rig.display.pauses, 3);
+        EXPECT_EQ(rig.diagnostics.str(), "");
+    }
+}
+
+TEST(Printing, EscapeGivesUpAndEndsTheListing) {
+    PrintRig rig(1000);
+    rig.state.pageStart = 602;
+    rig.printer.from = 8;
+    rig.printer.count = 1000;
+    rig.display.onPause = [](int pause) { return pause == 3; };
+    rig.print(1, 1000);
+    EXPECT_EQ(rig.display.pauses, 3);
+    // What the printer took before it failed stays; the dead printer takes no form feed.
+    EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
+    EXPECT_EQ(rig.state.pageStart, 602);
+    EXPECT_EQ(rig.state.fileLength, 1000);
+    EXPECT_EQ(rig.state.printerWidth, 80);
+    EXPECT_FALSE(rig.state.printingActive);
+    EXPECT_EQ(rig.row(24), blanks(80));
+    EXPECT_EQ(rig.console.screen().windowTop(), 2);
+    EXPECT_EQ(rig.console.screen().windowBottom(), 24);
+}
+
+TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
+    struct Case {
+        const char* what;
+        std::vector<Key> typed;
+        int pauses;  // pauses taken before the step is given up
+    } cases[] = {
+        {"a key in front of Escape is dropped", {ext(scan::end), ch(27)}, 0},
+        {"keys alone are dropped and the pause is still taken", {ch('x'), ext(scan::down)}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintRig rig(1000);
+        rig.printer.from = 8;
+        rig.printer.count = 1000;
+        rig.printer.onSend = [&](int send) {
+            if (send == 8) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
+        };
+        rig.display.onPause = [](int pause) { return pause == 2; };
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.display.pauses, c.pauses);
+        EXPECT_TRUE(rig.display.batches.front().empty());
+        EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
+        EXPECT_FALSE(rig.state.printingActive);
+    }
+}
+
+constexpr std::int64_t bigFile = 200000;
+
+// A listing of a file that shrinks to 100000 bytes after the first block was read.
+struct ShrinkingRig : PrintRig {
+    ShrinkingRig() : PrintRig(bigFile) {
+        printer.onSend = [this](int send) {
+            if (send == 20) {
+                EXPECT_EQ(::truncate(path.c_str(), 100000), 0);
+            }
+        };
+    }
+};
+
+TEST(Printing, FileThatShrinksEndsTheListingOnEscape) {
+    ShrinkingRig rig;
+    rig.display.onPause = [](int pause) { return pause == 2; };
+    rig.print(1, bigFile);
+    const auto layout = layoutOf(rig.printer.bytes);
+    ASSERT_GE(layout.size(), 2u);
+    EXPECT_EQ(layout.back(), "F");
+    EXPECT_EQ(std::count(layout.begin(), layout.end(), "F"), 1 + 65536 / (3 * 361));
+    // The last line printed is the last whole line of the first block (bytes 1 to 65536).
+    EXPECT_NE(rig.printer.bytes.find(paperLine(65513, bigFile, 80) + "\r\n\f"), std::string::npos);
+    EXPECT_EQ(rig.state.fileLength, bigFile);
+    EXPECT_FALSE(rig.state.printingActive);
+}
+
+TEST(Printing, FileThatComesBackCarriesOn) {
+    PrintRig clean(bigFile);
+    clean.print(1, bigFile);
+    ShrinkingRig rig;
+    rig.display.onPause = [&rig](int pause) {
+        if (pause == 3) writeBytes(rig.path, countingBytes(bigFile));
+        return false;
+    };
+    rig.print(1, bigFile);
+    EXPECT_EQ(rig.display.pauses, 3);
+    EXPECT_EQ(rig.printer.bytes, clean.printer.bytes);
+}
+
+TEST(Printing, StreamModeGivesUpAfterRepeatedFailures) {
+    ShrinkingRig rig;
+    rig.display.isScripted = true;
+    rig.print(1, bigFile);
+    EXPECT_EQ(rig.display.pauses, StepRunner::scriptedFailureLimit - 1);
+    EXPECT_EQ(rig.diagnostics.str(),
+              "trelvix: reading the input file: read: the input file ends before byte 131067\n");
+    EXPECT_EQ(layoutOf(rig.printer.bytes).back(), "F");
+    EXPECT_FALSE(rig.state.printingActive);
+}
+
+}  // namespace

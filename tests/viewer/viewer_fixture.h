@@ -1,0 +1,147 @@
+// What the viewer tests share: a display whose keys, polls and Escape answers are scripted and
+// whose transcript is kept, a console over it and a printer in memory, and input files made
+// from given bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/display.h"
+#include "console/keys.h"
+#include "console/printer_channel.h"
+#include "console/screen.h"
+#include "startup/run_state.h"
+
+class FakeDisplay : public Display {
+public:
+    // Keys come in batches: a batch is what the user types while the program waits once, so
+    // pollKey sees only the rest of the current batch.
+    std::deque<std::deque<Key>> batches;
+    // When not empty, pollKey answers from here first (one answer a call).
+    std::deque<std::optional<Key>> pollAnswers;
+    // Called at every pause between two repetitions of a failing step; true means Escape.
+    std::function<bool(int pause)> onPause;
+    std::function<void()> beforeWait;
+    std::function<void()> onLineEnd;
+    bool isScripted = false;
+    std::string transcript;
+    int pauses = 0;
+    int polls = 0;
+
+    void type(std::initializer_list<Key> keys) { batches.emplace_back(keys); }
+    // Each byte a key typed while the program waits ("\r" is Enter).
+    void typeEach(std::string_view bytes) {
+        for (char c : bytes) batches.push_back({Key::character(static_cast<unsigned char>(c))});
+    }
+
+    void transcribeChar(unsigned char c) override { transcript += static_cast<char>(c); }
+    void transcribeLineEnd() override {
+        transcript += '\n';
+        if (onLineEnd) onLineEnd();
+    }
+    Key waitKey(const Screen&) override {
+        if (beforeWait) beforeWait();
+        while (!batches.empty() && batches.front().empty()) batches.pop_front();
+        if (batches.empty()) return Key::ctrlBreak();
+        Key key = batches.front().front();
+        batches.front().pop_front();
+        return key;
+    }
+    std::optional<Key> pollKey(const Screen&) override {
+        ++polls;
+        if (!pollAnswers.empty()) {
+            auto answer = pollAnswers.front();
+            pollAnswers.pop_front();
+            return answer;
+        }
+        if (batches.empty() || batches.front().empty()) return std::nullopt;
+        Key key = batches.front().front();
+        batches.front().pop_front();
+        return key;
+    }
+    bool takeEscape(const Screen&, int) override {
+        ++pauses;
+        return onPause ? onPause(pauses) : false;
+    }
+    bool scripted() const override { return isScripted; }
+    void beep() override {}
+    void finish(const Screen&) override {}
+};
+
+constexpr Key ch(char c) { return Key::character(static_cast<unsigned char>(c)); }
+constexpr Key ext(unsigned char scanCode) { return Key::extended(scanCode); }
+
+// A printer whose sends number `from` to `from + count - 1` (counted from 1) fail.
+class FlakyPrinter : public PrinterChannel {
+public:
+    int from = 0;
+    int count = 0;
+    int sends = 0;
+    std::function<void(int send)> onSend;
+    std::string bytes;
+
+    void send(std::string_view text) override {
+        ++sends;
+        if (onSend) onSend(sends);
+        if (sends >= from && sends < from + count) throw PrinterError("printer not ready");
+        bytes.append(text);
+    }
+    void flush() override {}
+};
+
+inline std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + "trelvix_viewer_" + std::to_string(::getpid()) + "_" + name;
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes 0, 1, 2, ... 255, 0, 1, ... : every byte value, and each position's byte is known.
+inline std::string countingBytes(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i % 256);
+    return bytes;
+}
+
+// A viewer run: the state with file 1 open on the given bytes, a console over a FakeDisplay,
+// and a printer.
+struct ViewerRig {
+    explicit ViewerRig(const std::string& bytes, const std::string& name = "input.bin")
+        : path(tempPath(name)), console(display, printer) {
+        writeBytes(path, bytes);
+        state.inName = "DATA.BIN";
+        state.files.input = InputFile::open(path);
+    }
+    ~ViewerRig() { std::remove(path.c_str()); }
+
+    // The state startViewer leaves behind for the page of the given start.
+    void asViewer(std::int64_t pageStart = 1) {
+        state.pageStart = pageStart;
+        state.fileLength = state.files.input->length();
+        state.printerWidth = 80;
+        state.printerLength = 66;
+        state.pageSize = 21;
+        console.setScrollWindow(2, 24);
+    }
+
+    std::string row(int r) const { return console.screen().rowText(r); }
+
+    std::string path;
+    FakeDisplay display;
+    FlakyPrinter printer;
+    Console console;
+    RunState state;
+};
+
+inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
