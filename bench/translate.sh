@@ -46,7 +46,7 @@ g++ -std=c++20 -O3 -DNDEBUG -I"$root/src" "$root/bench/translate_driver.cpp" \
 if [[ "$TRANSLATOR" == auto ]]; then
     TRANSLATOR=driver
     printf 'OLD\tOLD\r\n\x1a' > "$work/PROBE.DAT"
-    printf 'NEW OLD<BR>\r\n' > "$work/PROBE.EXP"
+    printf 'NEW NEW<BR>\r\n' > "$work/PROBE.EXP"
     if (cd "$work" && timeout 10 "$root/build/trelvix" PROBE.DAT /D:T1.DEF /O:PROBE.OUT /P \
             </dev/null >/dev/null 2>&1) && [[ -f "$work/PROBE.OUT" ]] && cmp -s "$work/PROBE.OUT" "$work/PROBE.EXP"; then
         TRANSLATOR=program

@@ -104,8 +104,10 @@ def main():
     have_bbe = subprocess.run(["sh", "-c", "command -v bbe"], capture_output=True).returncode == 0
     c_env = dict(os.environ, LC_ALL="C")
 
-    def ours(table, inp, out):
-        if args.translator == "program":
+    def ours(table, inp, out, driver_only=False):
+        # The largest table cannot be written in a definition file the reader accepts
+        # (32766 bytes at most), so it always goes through the driver.
+        if args.translator == "program" and not driver_only:
             return dict(argv=[args.program, inp, "/D:" + table + ".DEF", "/O:" + out, "/P"], out=out)
         return dict(argv=[args.driver, table + ".PRS", inp, out], out=out)
 
@@ -119,8 +121,10 @@ def main():
     # Each case: label, input, our table, commands {name: spec}, and which outputs must agree.
     cases = []
 
-    def case(key, label, inp, table, peers, expect=None):
-        cmds = {"trelvix": ours(table, inp, key + "_OURS.OUT")}
+    def case(key, label, inp, table, peers, expect=None, driver_only=False):
+        cmds = {"trelvix": ours(table, inp, key + "_OURS.OUT", driver_only)}
+        if driver_only and args.translator == "program":
+            label += " (driver)"
         for name, spec in peers:
             cmds[name] = spec
         cases.append(dict(key=key, label=label, inp=inp, cmds=cmds, expect=expect))
@@ -144,7 +148,7 @@ def main():
     case("T3", "T3 512 words, text", "TEXT.DAT", "T3",
          [("perl alt", peer(["perl", "peer_alt.pl", "T3.PRS"], "TEXT.DAT", "T3_PERL.OUT", c_env)),
           ("python3 re", peer(["python3", "peer_re.py", "T3.PRS"], "TEXT.DAT", "T3_PY.OUT"))])
-    case("T4", "T4 512 x 256 random bytes, random", "RAND.DAT", "T4", [], expect="input")
+    case("T4", "T4 512 x 256 random bytes, random", "RAND.DAT", "T4", [], expect="input", driver_only=True)
     case("A1", "A1 41x255 42 and 43, on 41s", "AAAA.DAT", "A1", [], expect="input")
     case("A2", "A2 (XY)^127 Z and Y, on (XY)^n", "XY.DAT", "A2", [], expect="y")
 

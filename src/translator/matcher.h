@@ -3,22 +3,29 @@
 // completely. The table is in ascending byte order, so that is the shortest from-sequence
 // occurring at the position, and of equal ones the pair with the lowest index.
 //
-// Cost per input byte does not depend on the number of pairs and stays linear for any table:
+// Cost per input byte does not depend on the number of pairs and stays linear for any table.
+// Tables with few start bytes (the usual case):
 // - plain bytes (those that begin no from-sequence) are skipped in bulk (memchr for one start
-//   byte, vector compares for up to eight, an unrolled flag-table loop otherwise);
+//   byte, 16- or 32-byte compares for up to eight, an unrolled flag-table loop otherwise);
 // - at a start byte a forward trie of the distinct from-sequences is walked from the position;
-//   the first terminal node reached is the answer, a missing child means no match. The walk is
-//   cut off after walkCap bytes, so one position costs at most walkCap steps;
-// - a walk cut off undecided switches to a window: an Aho-Corasick automaton of the reversed
+//   the first terminal node reached is the answer, a missing child means no match. The walk
+//   gives up after walkCap bytes, so one position costs at most walkCap steps;
+// - a walk that gives up switches to a window: an Aho-Corasick automaton of the reversed
 //   from-sequences runs once right to left over the window plus longest-1 bytes and gives for
-//   every position of the window the shortest from-sequence starting there (each automaton
-//   state keeps the shortest output along its suffix links). The window costs a constant per
-//   byte (amortised fail links), so a table built to defeat the walk (a long sequence that
-//   almost occurs everywhere) costs no more than walkCap + a constant per byte.
+//   every position of the window the shortest from-sequence starting there (each state keeps
+//   the shortest output along its suffix links). That costs a constant per byte (amortised
+//   fail links), so a table built to defeat the walk (a long sequence that almost occurs
+//   everywhere) costs no more than walkCap + a constant per byte.
+// Tables with many start bytes, on input where they are frequent: a forward Aho-Corasick
+// automaton as a full transition table over byte classes (when it fits automatonBudget) finds
+// every position where a from-sequence ends, in four interleaved chains. Where one ends, the
+// only positions that can begin an occurrence ending there or later are the state's string
+// and its suffix links; a terminal one is the answer, any other is walked on from its node
+// (capped as above). Each position is looked at a bounded number of times: linear again.
 // Both tries keep their edges in one open-addressing hash table keyed by (node, byte), the
 // root's children in a 256-wide table and the forward trie's second level in a 65536-wide one,
 // so a step is one or two loads whatever the fan-out, and the largest table (512 pairs of 256
-// bytes, about 131 000 nodes a trie) takes about 5 MiB in all.
+// bytes, about 131 000 nodes a trie) takes about 6 MiB in all.
 #pragma once
 
 #include <array>
