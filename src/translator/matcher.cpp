@@ -117,6 +117,50 @@ const unsigned char* scanFew(const unsigned char* p, const unsigned char* end,
 }
 #endif
 
+#if defined(__SSE2__)
+template <int count>
+std::uint64_t maskNarrow(const unsigned char* p, const std::array<unsigned char, 8>& bytes) {
+    __m128i wanted[count];
+    for (int i = 0; i < count; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(bytes[i]));
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
+        for (int i = 1; i < count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[i]));
+        mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * part);
+    }
+    return mask;
+}
+
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+template <int count>
+__attribute__((target("avx2"))) std::uint64_t maskWide(const unsigned char* p,
+                                                      const std::array<unsigned char, 8>& bytes) {
+    __m256i wanted[count];
+    for (int i = 0; i < count; ++i) wanted[i] = _mm256_set1_epi8(static_cast<char>(bytes[i]));
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    __m256i hitLow = _mm256_cmpeq_epi8(low, wanted[0]);
+    __m256i hitHigh = _mm256_cmpeq_epi8(high, wanted[0]);
+    for (int i = 1; i < count; ++i) {
+        hitLow = _mm256_or_si256(hitLow, _mm256_cmpeq_epi8(low, wanted[i]));
+        hitHigh = _mm256_or_si256(hitHigh, _mm256_cmpeq_epi8(high, wanted[i]));
+    }
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hitLow))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hitHigh))} << 32;
+}
+#endif
+
+template <int count>
+std::uint64_t (*pickMask(bool wide))(const unsigned char*, const std::array<unsigned char, 8>&) {
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+    if (wide) return &maskWide<count>;
+#endif
+    (void)wide;
+    return &maskNarrow<count>;
+}
+#endif
+
 #if defined(TRELVIX_HAVE_AVX2_SCAN)
 // The same scan 32 bytes at a time, for processors that have AVX2 (checked at run time).
 template <int count>
@@ -178,7 +222,7 @@ Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
     const bool wantAutomaton = choice != Choice::walkOnly;
     std::vector<std::uint32_t> forwardFail;
     // Slack after the last replacement, for the translator's fixed-size copies.
-    replacements_.resize(replacements_.size() + 16);
+    replacements_.resize(replacements_.size() + copySlack);
     forward_ = buildTrie(forwardPatterns, longest_ >= 2, wantAutomaton ? &forwardFail : nullptr,
                          wantAutomaton ? &depth_ : nullptr);
 
@@ -218,6 +262,19 @@ Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
     }
 #if defined(TRELVIX_HAVE_AVX2_SCAN)
     wideScan_ = __builtin_cpu_supports("avx2");
+#endif
+#if defined(__SSE2__)
+    switch (startByteCount_) {
+    case 1: startMask_ = pickMask<1>(wideScan_); break;
+    case 2: startMask_ = pickMask<2>(wideScan_); break;
+    case 3: startMask_ = pickMask<3>(wideScan_); break;
+    case 4: startMask_ = pickMask<4>(wideScan_); break;
+    case 5: startMask_ = pickMask<5>(wideScan_); break;
+    case 6: startMask_ = pickMask<6>(wideScan_); break;
+    case 7: startMask_ = pickMask<7>(wideScan_); break;
+    case 8: startMask_ = pickMask<8>(wideScan_); break;
+    default: break;
+    }
 #endif
     if (wantAutomaton) buildAutomaton(forwardFail, choice == Choice::automaton);
 }

@@ -42,6 +42,8 @@ public:
     static constexpr PatternId noMatch = 0xFFFF;
     static constexpr std::size_t walkCap = 16;
     static_assert(walkCap >= 2, "the walk takes the first two levels by direct lookup");
+    // Readable bytes after the last replacement, so that short copies can be of fixed size.
+    static constexpr std::size_t copySlack = 64;
 
     // Which of the two ways to find the start bytes' matches the matcher offers: the walk
     // always, the automaton when the table has more start bytes than the fast scan handles
@@ -55,6 +57,11 @@ public:
     std::size_t patternCount() const { return patterns_.size(); }
 
     bool startsSequence(unsigned char c) const { return startsSequence_[c]; }
+    // For one to eight start bytes: a bit for each of the 64 bytes from `at` (all readable),
+    // set where the byte begins a from-sequence. A caller keeps the mask from one start byte
+    // to the next instead of scanning again.
+    bool hasStartMask() const { return startMask_ != nullptr; }
+    std::uint64_t startMask(const unsigned char* at) const { return startMask_(at, startBytes_); }
     // The first byte at or after `from` that begins a from-sequence, or `end`.
     const unsigned char* skipPlain(const unsigned char* from, const unsigned char* end) const;
 
@@ -147,6 +154,8 @@ private:
     std::array<unsigned char, 8> startBytes_{};
     int startByteCount_ = 0;
     bool wideScan_ = false;  // the processor has 32-byte compares
+    using MaskFunction = std::uint64_t (*)(const unsigned char*, const std::array<unsigned char, 8>&);
+    MaskFunction startMask_ = nullptr;
     std::array<bool, 256> startsSequence_{};
 
     Trie forward_;

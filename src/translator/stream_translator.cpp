@@ -13,7 +13,7 @@ namespace {
 // Runs at least this long bypass the output buffer.
 constexpr std::size_t directRun = std::size_t{1} << 16;
 // Copies up to this long are done as one fixed-size copy.
-constexpr std::size_t smallCopy = 16;
+constexpr std::size_t smallCopy = Matcher::copySlack;
 // The automaton pays when at least one byte in this many begins a from-sequence...
 constexpr std::size_t denseRatio = 16;
 // ... in this many bytes at the start of a block.
@@ -113,10 +113,25 @@ void StreamTranslator::translateBuffered(bool atEnd) {
 
 std::size_t StreamTranslator::translateSparse(std::size_t end, std::size_t limit) {
     const unsigned char* buf = in_.data();
+    // The start-byte mask of the 64 bytes from maskAt, kept from one start byte to the next.
+    std::size_t maskAt = end;
+    std::uint64_t mask = 0;
+    auto nextStart = [&](std::size_t from) {
+        for (;;) {
+            if (from >= maskAt && from - maskAt < 64) {
+                if (std::uint64_t m = mask >> (from - maskAt)) return from + static_cast<std::size_t>(__builtin_ctzll(m));
+                from = maskAt + 64;
+            }
+            if (!matcher_.hasStartMask() || end - from < 64)
+                return static_cast<std::size_t>(matcher_.skipPlain(buf + from, buf + end) - buf);
+            maskAt = from;
+            mask = matcher_.startMask(buf + from);
+        }
+    };
     std::size_t i = 0;
     while (i < end) {
         if (!matcher_.startsSequence(buf[i])) {
-            auto plainEnd = static_cast<std::size_t>(matcher_.skipPlain(buf + i, buf + end) - buf);
+            const std::size_t plainEnd = nextStart(i);
             emit(buf + i, plainEnd - i);
             i = plainEnd;
         }
