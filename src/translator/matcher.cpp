@@ -378,8 +378,8 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     }
 }
 
-std::size_t Matcher::findEndings(const unsigned char* base, std::size_t from, std::size_t to, Ending* endings,
-                                 std::size_t& depthAtEnd) const {
+void Matcher::markStates(const unsigned char* base, std::size_t from, std::size_t to, std::uint32_t* entries,
+                         std::size_t& depthAtEnd) const {
     assert(hasAutomaton());
     const std::uint32_t* next = next_.data();
     const std::uint8_t* classOf = classOf_.data();
@@ -388,67 +388,47 @@ std::size_t Matcher::findEndings(const unsigned char* base, std::size_t from, st
     const std::size_t warmup = longest_ > 0 ? longest_ - 1 : 0;
     std::size_t part = n / 4;
     if (part < 4 * warmup + 64) part = 0;  // too short to pay for the warm-up
-
-    std::size_t found = 0;
+    const unsigned char* q = base + from;
     std::uint32_t last = 0;
+    std::size_t k = 0;
     if (part > 0) {
         // Parts 1-3 are warmed up over the bytes before them; part 0 starts at `from`.
         std::uint32_t x0 = 0, x1 = 0, x2 = 0, x3 = 0;
-        const unsigned char* p1 = base + from + part - warmup;
-        const unsigned char* p2 = p1 + part;
-        const unsigned char* p3 = p2 + part;
-        for (std::size_t t = 0; t < warmup; ++t) {
-            x1 = next[(x1 & mask) + classOf[p1[t]]];
-            x2 = next[(x2 & mask) + classOf[p2[t]]];
-            x3 = next[(x3 & mask) + classOf[p3[t]]];
+        for (std::size_t t = part - warmup; t < part; ++t) {
+            x1 = next[(x1 & mask) + classOf[q[t]]];
+            x2 = next[(x2 & mask) + classOf[q[t + part]]];
+            x3 = next[(x3 & mask) + classOf[q[t + 2 * part]]];
         }
-        Ending* e0 = endings;
-        Ending* e1 = endings + part;
-        Ending* e2 = endings + 2 * part;
-        Ending* e3 = endings + 3 * part;
-        std::size_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-        auto a0 = static_cast<std::uint32_t>(from);
-        const auto s = static_cast<std::uint32_t>(part);
-        const unsigned char* q0 = base + from;
         for (std::size_t t = 0; t < part; ++t) {
-            x0 = next[(x0 & mask) + classOf[q0[t]]];
-            x1 = next[(x1 & mask) + classOf[q0[t + part]]];
-            x2 = next[(x2 & mask) + classOf[q0[t + 2 * part]]];
-            x3 = next[(x3 & mask) + classOf[q0[t + 3 * part]]];
-            // Written every time, kept only where a from-sequence ends: no branch to mispredict.
-            const auto at = a0 + static_cast<std::uint32_t>(t);
-            e0[c0] = {at, x0};
-            c0 += x0 >> 31;
-            e1[c1] = {at + s, x1};
-            c1 += x1 >> 31;
-            e2[c2] = {at + 2 * s, x2};
-            c2 += x2 >> 31;
-            e3[c3] = {at + 3 * s, x3};
-            c3 += x3 >> 31;
+            x0 = next[(x0 & mask) + classOf[q[t]]];
+            x1 = next[(x1 & mask) + classOf[q[t + part]]];
+            x2 = next[(x2 & mask) + classOf[q[t + 2 * part]]];
+            x3 = next[(x3 & mask) + classOf[q[t + 3 * part]]];
+            entries[t] = x0;
+            entries[t + part] = x1;
+            entries[t + 2 * part] = x2;
+            entries[t + 3 * part] = x3;
         }
-        // The rest of the range continues the fourth part.
-        for (std::size_t k = from + 4 * part; k < to; ++k) {
-            x3 = next[(x3 & mask) + classOf[base[k]]];
-            e3[c3] = {static_cast<std::uint32_t>(k), x3};
-            c3 += x3 >> 31;
-        }
-        found = c0;
-        std::memmove(endings + found, e1, c1 * sizeof(Ending));
-        found += c1;
-        std::memmove(endings + found, e2, c2 * sizeof(Ending));
-        found += c2;
-        std::memmove(endings + found, e3, c3 * sizeof(Ending));
-        found += c3;
         last = x3;
-    } else {
-        std::uint32_t x = 0;
-        for (std::size_t k = from; k < to; ++k) {
-            x = next[(x & mask) + classOf[base[k]]];
-            endings[found] = {static_cast<std::uint32_t>(k), x};
-            found += x >> 31;
-        }
-        last = x;
+        k = 4 * part;
+    }
+    // The rest continues the last part (or is the whole range).
+    for (; k < n; ++k) {
+        last = next[(last & mask) + classOf[q[k]]];
+        entries[k] = last;
     }
     depthAtEnd = depthOf(last);
-    return found;
+}
+
+std::uint64_t Matcher::outputMask(const std::uint32_t* entries, std::size_t count) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    for (std::size_t k = 0; k < 64; k += 4) {
+        __m128 group = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)));
+        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_ps(group))} << k;
+    }
+#else
+    for (std::size_t k = 0; k < 64; ++k) bits |= std::uint64_t{entries[k] >> 31} << k;
+#endif
+    return count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
 }

@@ -83,17 +83,15 @@ public:
     // byte classes, one load a byte, that tells where from-sequences end.
     bool hasAutomaton() const { return !next_.empty(); }
 
-    // Every position of [from, to) where a from-sequence ends (the automaton started at
-    // `from`), in order, written to `endings` (room for to - from entries); returns how many.
-    // The automaton's state depends only on the last longest() bytes, so the range is cut
-    // into four parts run side by side, each started longest()-1 bytes early: four
-    // independent chains of loads instead of one.
-    struct Ending {
-        std::uint32_t at;     // offset from `base`
-        std::uint32_t entry;  // the automaton's entry for the state
-    };
-    std::size_t findEndings(const unsigned char* base, std::size_t from, std::size_t to, Ending* endings,
-                            std::size_t& depthAtEnd) const;
+    // The automaton's entry for every position of [from, to), the automaton started at
+    // `from`, written to entries[0 .. to-from). Its state depends only on the last longest()
+    // bytes, so the range is cut into four parts run side by side, each started longest()-1
+    // bytes early: four independent chains of loads instead of one.
+    void markStates(const unsigned char* base, std::size_t from, std::size_t to, std::uint32_t* entries,
+                    std::size_t& depthAtEnd) const;
+    // A bit for each of the entries [0, 64) (all readable), set where a from-sequence ends;
+    // bits from `count` on are clear.
+    static std::uint64_t outputMask(const std::uint32_t* entries, std::size_t count);
     std::size_t depthOf(std::uint32_t entry) const { return depthOfState(stateOf(entry)); }
     std::uint32_t stateOf(std::uint32_t entry) const { return (entry & ~outputFlag) >> classShift_; }
     // A state of the automaton is a node of the forward trie: its string, its depth, the

@@ -66,7 +66,8 @@ StreamTranslator::StreamTranslator(const Matcher& matcher, ByteSink& sink, std::
       out_(std::max<std::size_t>(blockSize, 2 * SubstitutionTable::longestSequence)) {
     assert(blockSize > 0);
     if (matcher.longest() > Matcher::walkCap) window_.resize(windowSize);
-    if (matcher.hasAutomaton()) endings_.resize(sectionSize);
+    // Room for the mask's reads past the section's last entry.
+    if (matcher.hasAutomaton()) entries_.resize(sectionSize + 64);
     useAutomaton_ = strategy == Strategy::automaton && matcher.hasAutomaton();
 }
 
@@ -150,50 +151,63 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
     const unsigned char* buf = in_.data();
     std::size_t i = 0;
     while (i < end) {
-        // One section at a time: where from-sequences end in it, then the decisions.
+        // One section at a time: the automaton's states over it, then the decisions at the
+        // positions where from-sequences end.
         const std::size_t sectionEnd = std::min(end, i + sectionSize);
         std::size_t depthAtEnd = 0;
-        const std::size_t count = matcher_.findEndings(buf, i, sectionEnd, endings_.data(), depthAtEnd);
-        for (std::size_t k = 0; k < count; ++k) {
-            const Matcher::Ending ending = endings_[k];
-            if (ending.at < i) continue;  // inside an occurrence already replaced
-            // The positions p in [i, at] where text[p..at] is a node of the trie are the only
-            // ones that can begin an occurrence ending here or later: they are the state and
-            // its fail links, longest first. No occurrence that begins at i or later ends
-            // before `at` (it would have been an earlier ending), so at a terminal node the
-            // occurrence ending here is the shortest there, and at any other node the
-            // occurrence must go on past `at`.
-            const std::size_t after = ending.at + 1;
-            std::uint32_t node = matcher_.stateOf(ending.entry);
-            while (matcher_.depthOfState(node) > after - i) node = matcher_.failOf(node);
-            bool resumed = false;
-            for (; node != 0 && !resumed; node = matcher_.failOf(node)) {
-                const std::size_t p = after - matcher_.depthOfState(node);
-                emit(buf + i, p - i);
-                i = p;
-                const Matcher::PatternId terminal = matcher_.terminalOf(node);
-                if (terminal != Matcher::noMatch) {
-                    i = emitDecision(p, terminal);
-                    resumed = true;
-                    break;
+        const std::size_t sectionStart = i;
+        const std::size_t count = sectionEnd - sectionStart;
+        matcher_.markStates(buf, sectionStart, sectionEnd, entries_.data(), depthAtEnd);
+        for (std::size_t chunk = 0; chunk < count; chunk += 64) {
+            std::uint64_t pending = Matcher::outputMask(entries_.data() + chunk, count - chunk);
+            while (pending != 0) {
+                const std::size_t at =
+                    sectionStart + chunk + static_cast<std::size_t>(__builtin_ctzll(pending));
+                if (at < i) {  // inside an occurrence already replaced
+                    pending &= pending - 1;
+                    continue;
                 }
-                if (p >= limit) return p;
-                        Matcher::WalkResult found = matcher_.walkFrom(node, buf + after, buf + end);
-                if (!found.decided) {
-                    i = runWindow(p, end, limit);
-                    resumed = true;
-                    // A window cut short by the end of the buffer may stop before `at`.
-                    if (i <= ending.at) --k;
-                } else if (found.id != Matcher::noMatch) {
-                    i = emitDecision(p, found.id);
-                    resumed = true;
-                } else {
-                    i = emitDecision(p, Matcher::noMatch);
+                const std::uint32_t entry = entries_[at - sectionStart];
+                // The positions p in [i, at] where text[p..at] is a node of the trie are
+                // the only ones that can begin an occurrence ending here or later: they are
+                // the state and its fail links, longest first. No occurrence that begins at
+                // i or later ends before `at` (that would have been an earlier ending), so at
+                // a terminal node the occurrence ending here is the shortest there, and at
+                // any other node the occurrence must go on past `at`.
+                const std::size_t after = at + 1;
+                std::uint32_t node = matcher_.stateOf(entry);
+                while (matcher_.depthOfState(node) > after - i) node = matcher_.failOf(node);
+                bool resumed = false;
+                bool again = false;
+                for (; node != 0 && !resumed; node = matcher_.failOf(node)) {
+                    const std::size_t p = after - matcher_.depthOfState(node);
+                    emit(buf + i, p - i);
+                    i = p;
+                    const Matcher::PatternId terminal = matcher_.terminalOf(node);
+                    if (terminal != Matcher::noMatch) {
+                        i = emitDecision(p, terminal);
+                        resumed = true;
+                        break;
+                    }
+                    if (p >= limit) return p;
+                    Matcher::WalkResult found = matcher_.walkFrom(node, buf + after, buf + end);
+                    if (!found.decided) {
+                        i = runWindow(p, end, limit);
+                        resumed = true;
+                        // A window cut short by the end of the buffer may stop before `at`.
+                        again = i <= at;
+                    } else if (found.id != Matcher::noMatch) {
+                        i = emitDecision(p, found.id);
+                        resumed = true;
+                    } else {
+                        i = emitDecision(p, Matcher::noMatch);
+                    }
                 }
-            }
-            if (!resumed) {
-                emit(buf + i, after - i);
-                i = after;
+                if (!resumed) {
+                    emit(buf + i, after - i);
+                    i = after;
+                }
+                if (!again) pending &= pending - 1;
             }
         }
         // Only the last depthAtEnd bytes of the section may begin an occurrence that ends
