@@ -22,7 +22,11 @@ constexpr std::size_t densitySample = 4096;
 
 inline std::size_t StreamTranslator::emitDecision(std::size_t i, Matcher::PatternId id) {
     if (id == Matcher::noMatch) {
-        emit(in_.data() + i, 1);
+        if (outUsed_ < out_.size()) [[likely]] {
+            out_[outUsed_++] = in_[i];
+        } else {
+            emit(in_.data() + i, 1);
+        }
         return i + 1;
     }
     auto to = matcher_.replacement(id);
@@ -229,7 +233,17 @@ std::size_t StreamTranslator::runWindow(std::size_t i, std::size_t end, std::siz
     const std::size_t windowEnd = std::min(base + windowSize, limit);
     const std::size_t stop = std::min(end, windowEnd + reach);
     matcher_.fillWindow(buf + base, windowEnd - base, buf + stop, window_.data());
-    while (i < windowEnd) i = emitDecision(i, window_[i - base]);
+    while (i < windowEnd) {
+        if (window_[i - base] != Matcher::noMatch) {
+            i = emitDecision(i, window_[i - base]);
+            continue;
+        }
+        // A run of positions that begin nothing goes out in one piece.
+        std::size_t j = i + 1;
+        while (j < windowEnd && window_[j - base] == Matcher::noMatch) ++j;
+        emit(buf + i, j - i);
+        i = j;
+    }
     return i;
 }
 
