@@ -226,7 +226,8 @@ def main():
     print("targets (throughput ratios; higher is better unless said):")
 
     def target(text, value, ok):
-        print(f"  {text:58} {value:8.2f}  {'met' if ok else 'MISSED'}")
+        verdict = "info" if ok is None else ("met" if ok else "MISSED")
+        print(f"  {text:58} {value:8.2f}  {verdict}")
 
     for key in ("T0E", "T0A", "T0R"):
         v = r[key]["med"]["cat"] / r[key]["med"]["trelvix"]
@@ -242,7 +243,7 @@ def main():
     v = thr("A1") / thr("T1")
     target("A1: throughput / T1 throughput (>= 0.25)", v, v >= 0.25)
     v = thr("A2") / thr("T1")
-    target("A2: throughput / T1 throughput (info)", v, True)
+    target("A2: throughput / T1 throughput (no target)", v, None)
     worst = max(max(x["rss"]["trelvix"] for x in r.values()), m) / 1024
     target("peak RSS of ours over every case, MiB (< 16)", worst, worst < 16)
     print(f"  semantics: sed and perl (T1) substitute one pair after another; the result is the same "

@@ -1,8 +1,8 @@
-// The block loop. Sparse tables: plain runs in bulk, a capped walk at each start byte, a
-// window when the walk gives up. Tables with many start bytes, where most bytes would need a
-// walk: the forward automaton finds the first place where a from-sequence ends, and only the
-// few positions that can still begin an earlier occurrence are walked. Either way the
-// undecided tail is carried to the next block.
+// The block loop. Few start bytes: plain runs in bulk, a capped walk at each start byte, a
+// window when the walk gives up. Many start bytes, frequent in the block: the forward
+// automaton marks where from-sequences end, and at each such place only the positions on its
+// state's suffix links are looked at. Either way the undecided tail is carried to the next
+// block.
 #include "translator/stream_translator.h"
 
 #include <algorithm>
