@@ -50,6 +50,10 @@ std::string Console::formatNumber(std::int64_t value) {
 void Console::writeNumber(std::int64_t value) { writeText(formatNumber(value)); }
 
 void Console::setCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> visible) {
+    // Column 81 is only ever reached by writing, never asked for.
+    assert(!column || (*column >= 1 && *column <= Screen::columns));
+    assert(!row || (*row >= screen_.windowTop() && *row <= screen_.windowBottom()) ||
+           *row == Screen::rows);
     if (row || column) screen_.moveCursor(row.value_or(screen_.cursorRow()), column.value_or(screen_.cursorColumn()));
     if (visible) screen_.setCursorVisible(*visible);
 }
@@ -162,7 +166,9 @@ std::string Console::editReply(std::string_view prompt) {
             display_.transcribeLineEnd();
             return editor.text();
         case LineEditor::Outcome::breakOff:
-            // The transcript shows what had been typed, as the screen does, before "*Break*".
+            // "*Break*" follows what had been typed, on the screen and in the transcript, so
+            // that a reply left in the middle is not overwritten.
+            area.show(editor.text(), editor.text().size());
             for (unsigned char c : editor.text()) display_.transcribeChar(c);
             screen_.setInsertCursor(false);
             screen_.setCursorVisible(visible);

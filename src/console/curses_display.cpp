@@ -30,6 +30,9 @@ constexpr unsigned char escapeCode = 27;
 constexpr auto pollInterval = 2ms;      // pollKey asks the terminal at most this often
 constexpr auto refreshInterval = 30ms;  // and redraws at most this often
 constexpr const char* sizeNotice = "Please enlarge the window to 80x25 or more";
+// Cursor shapes of the Ss capability: a steady underline, and a steady block for insert mode.
+constexpr int underlineShape = 4;
+constexpr int blockShape = 2;
 
 std::optional<std::string> terminfoString(const char* capability) {
     // tigetstr takes a non-const name in older curses headers.
@@ -103,6 +106,8 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
     scrollok(stdscr, FALSE);
     typeahead(-1);  // ncurses never reads the keys, so it must not stop drawing for them
     display->decoder_ = std::make_unique<KeyDecoder>(terminfoString, display->utf8_);
+    display->shapeSet_ = terminfoString("Ss");
+    display->shapeReset_ = terminfoString("Se");
     erase();
     refresh();
     return display;
@@ -117,6 +122,17 @@ void CursesDisplay::restore() noexcept {
     if (restored_) return;
     restored_ = true;
     curs_set(1);
+    if (shapeChanged_) {
+        // The terminal's own cursor shape comes back.
+        std::string reset;
+        if (shapeReset_) {
+            reset = *shapeReset_;
+        } else if (const char* s = tiparm(shapeSet_->c_str(), 0)) {
+            reset = s;
+        }
+        std::fwrite(reset.data(), 1, reset.size(), stdout);
+        std::fflush(stdout);
+    }
     keypad(stdscr, FALSE);
     endwin();
 }
@@ -186,13 +202,41 @@ void CursesDisplay::paint(const Screen& screen) {
     paintedVersion_ = screen.version();
     // Column 81 (a line end pending) shows on column 80.
     move(screen.cursorRow() - 1, std::min(screen.cursorColumn(), Screen::columns) - 1);
-    const int wanted = screen.cursorVisible() ? 1 : 0;
     // Hide before moving, show after, so the cursor never flashes on its way.
-    if (wanted == 0 && cursorShown_ != 0) curs_set(0);
+    if (!screen.cursorVisible() && cursorShown_ != 0) {
+        curs_set(0);
+        cursorShown_ = 0;
+    }
     refresh();
-    if (wanted == 1 && cursorShown_ != 1) curs_set(1);
-    cursorShown_ = wanted;
+    showCursor(screen);
     lastRefresh_ = Clock::now();
+}
+
+void CursesDisplay::showCursor(const Screen& screen) {
+    if (!screen.cursorVisible()) return;
+    const bool insert = screen.insertCursor();
+    if (!shapeSet_) {
+        // Without shapes the terminal's very visible cursor stands for the insert cursor.
+        const int wanted = insert ? 2 : 1;
+        if (cursorShown_ != wanted) {
+            if (curs_set(wanted) == ERR) curs_set(1);
+            cursorShown_ = wanted;
+        }
+        return;
+    }
+    if (cursorShown_ != 1) {
+        curs_set(1);
+        cursorShown_ = 1;
+        shapeShown_ = -1;  // showing the cursor may have reset its shape
+    }
+    const int shape = insert ? blockShape : underlineShape;
+    if (shape == shapeShown_) return;
+    if (const char* sequence = tiparm(shapeSet_->c_str(), shape)) {
+        std::fputs(sequence, stdout);
+        std::fflush(stdout);
+        shapeShown_ = shape;
+        shapeChanged_ = true;
+    }
 }
 
 void CursesDisplay::applyResize(const Screen& screen) {

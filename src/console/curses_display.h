@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/display.h"
@@ -55,6 +56,9 @@ private:
     // Milliseconds until the bytes of an unfinished sequence count on their own.
     int partialRemainingMs(Clock::time_point now) const;
     void applyResize(const Screen& screen);
+    // Shows or hides the cursor, as an underline or, while a reply is edited in insert mode, as
+    // a block.
+    void showCursor(const Screen& screen);
     void restore() noexcept;
 
     std::unique_ptr<SignalWatch> signals_;
@@ -73,6 +77,11 @@ private:
     std::uint64_t paintedVersion_ = 0;
     bool noticeShown_ = false;
     int cursorShown_ = -1;  // the last curs_set value, -1 before the first
+    // The terminal's cursor shape capabilities (DECSCUSR), when it has them.
+    std::optional<std::string> shapeSet_;
+    std::optional<std::string> shapeReset_;
+    int shapeShown_ = -1;  // the last shape sent, -1 when unknown
+    bool shapeChanged_ = false;
 
     Clock::time_point lastPoll_{};
     Clock::time_point lastRefresh_{};

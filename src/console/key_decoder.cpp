@@ -32,6 +32,7 @@ constexpr Capability capabilities[] = {
     {"kf11", Key::extended(scan::f11)},       {"kf12", Key::extended(scan::f12)},
     {"kLFT5", Key::extended(scan::ctrlLeft)}, {"kRIT5", Key::extended(scan::ctrlRight)},
     {"kEND5", Key::extended(scan::ctrlEnd)},  {"kHOM5", Key::extended(scan::ctrlHome)},
+    {"kent", Key::character(13)},             {"kcbt", Key::extended(scan::shiftTab)},
 };
 
 struct Fallback {
@@ -68,7 +69,18 @@ constexpr Fallback fallbacks[] = {
     {"\x1b[5C", Key::extended(scan::ctrlRight)}, {"\x1bOd", Key::extended(scan::ctrlLeft)},
     {"\x1bOc", Key::extended(scan::ctrlRight)},  {"\x1b[8^", Key::extended(scan::ctrlEnd)},
     {"\x1b[7^", Key::extended(scan::ctrlHome)},  {"\x1b[4;5~", Key::extended(scan::ctrlEnd)},
-    {"\x1b[1;5~", Key::extended(scan::ctrlHome)},
+    {"\x1b[1;5~", Key::extended(scan::ctrlHome)}, {"\x1b[Z", Key::extended(scan::shiftTab)},
+    // The numeric keypad once the program has switched it to application mode: its keys still
+    // type the characters on them.
+    {"\x1bOM", Key::character(13)},  {"\x1bOX", Key::character('=')},
+    {"\x1bOj", Key::character('*')}, {"\x1bOk", Key::character('+')},
+    {"\x1bOl", Key::character(',')}, {"\x1bOm", Key::character('-')},
+    {"\x1bOn", Key::character('.')}, {"\x1bOo", Key::character('/')},
+    {"\x1bOp", Key::character('0')}, {"\x1bOq", Key::character('1')},
+    {"\x1bOr", Key::character('2')}, {"\x1bOs", Key::character('3')},
+    {"\x1bOt", Key::character('4')}, {"\x1bOu", Key::character('5')},
+    {"\x1bOv", Key::character('6')}, {"\x1bOw", Key::character('7')},
+    {"\x1bOx", Key::character('8')}, {"\x1bOy", Key::character('9')},
 };
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -132,7 +144,8 @@ KeyDecode KeyDecoder::decodeEscape(std::string_view bytes, bool final) const {
     const Key lone = Key::character(escape);
     if (bytes.size() == 1) return final ? complete(lone, 1) : partial();
     // Any other well-formed CSI or SS3 sequence (a shifted key, a key of another terminal) is
-    // swallowed whole, so its letters never reach the line editor as typed text.
+    // taken whole as a key without a scan code of its own, so its letters never reach the line
+    // editor as typed text.
     const char introducer = bytes[1];
     if (introducer != '[' && introducer != 'O') return complete(lone, 1);
     std::size_t i = 2;
@@ -142,7 +155,7 @@ KeyDecode KeyDecoder::decodeEscape(std::string_view bytes, bool final) const {
     }
     if (i > longestSequence) return dropped(i);  // never a key: do not wait for its end
     if (i == bytes.size()) return final ? complete(lone, 1) : partial();
-    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return dropped(i + 1);
+    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return complete(Key::extended(scan::unknown), i + 1);
     return complete(lone, 1);
 }
 

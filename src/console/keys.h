@@ -7,14 +7,14 @@
 
 struct Key {
     unsigned char code = 0;
-    unsigned char scan = 0;
+    unsigned char scanCode = 0;
 
     static constexpr Key character(unsigned char c) { return Key{c, 0}; }
     static constexpr Key extended(unsigned char scanCode) { return Key{0, scanCode}; }
     static constexpr Key ctrlBreak() { return Key{0, 0}; }
 
     constexpr bool isExtended() const { return code == 0; }
-    constexpr bool isCtrlBreak() const { return code == 0 && scan == 0; }
+    constexpr bool isCtrlBreak() const { return code == 0 && scanCode == 0; }
     friend constexpr bool operator==(Key, Key) = default;
 };
 
@@ -38,4 +38,8 @@ constexpr unsigned char ctrlEnd = 117;
 constexpr unsigned char ctrlHome = 119;
 constexpr unsigned char f11 = 133;
 constexpr unsigned char f12 = 134;
+constexpr unsigned char shiftTab = 15;
+// A key of the terminal that has no scan code here (Shift+Up, Ctrl+F5, ...): refused by the
+// line editor and ignored elsewhere, as keys without a character code are.
+constexpr unsigned char unknown = 255;
 }  // namespace scan

@@ -24,7 +24,7 @@ bool isEnteredControlCode(unsigned char c) {
 }  // namespace
 
 LineEditor::Outcome LineEditor::apply(Key key) {
-    return key.isExtended() ? applyExtended(key.scan) : applyCharacter(key.code);
+    return key.isExtended() ? applyExtended(key.scanCode) : applyCharacter(key.code);
 }
 
 LineEditor::Outcome LineEditor::applyCharacter(unsigned char code) {

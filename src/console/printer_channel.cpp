@@ -76,8 +76,18 @@ public:
 protected:
     std::size_t writeSome(const char* bytes, std::size_t count) override {
         if (fd_ < 0) {
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+            // Opening never waits: a named pipe without a reader fails now (ENXIO), as a
+            // printer that is not ready does. Writes then wait as usual.
+            fd_ = ::open(path_.c_str(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
             if (fd_ < 0) fail(path_, errno);
+            const int flags = ::fcntl(fd_, F_GETFL);
+            if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+                const int error = errno;
+                ::close(fd_);
+                fd_ = -1;
+                fail(path_, error);
+            }
         }
         for (;;) {
             const ssize_t n = ::write(fd_, bytes, count);

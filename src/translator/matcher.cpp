@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TRELVIX_HAVE_AVX2_SCAN 1
+#endif
 
 namespace {
 
@@ -20,39 +24,41 @@ struct Pattern {
 
 // Builds a trie breadth first from distinct strings in ascending byte order: the strings below
 // a node form one contiguous range, and its shortest (the node's own string, if present)
-// stands first. When `fail` is given, also computes the automaton's fail links and, per state,
-// the shortest output along them.
-Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, std::vector<std::uint32_t>* fail,
-                        std::vector<Matcher::PatternId>* shortest) {
+// stands first. Nodes are numbered in breadth-first order. `second` asks for the 65536-wide
+// second level; `fail` and `depth`, when given, receive the automaton's fail links and each
+// node's depth.
+Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, bool second, std::vector<std::uint32_t>* fail,
+                        std::vector<std::uint16_t>* depth) {
     struct Range {
         std::uint32_t lo, hi, depth;
     };
     Matcher::Trie trie;
+    std::size_t totalBytes = 0;
+    for (const Pattern& p : sorted) totalBytes += p.bytes->size();
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * totalBytes) slotCount *= 2;
+    trie.slots.assign(slotCount, 0);
+    trie.slotMask = static_cast<std::uint32_t>(slotCount - 1);
+    if (second) trie.secondNext.assign(65536, 0);
+
     std::vector<Range> ranges;
-    trie.nodes.push_back({});
+    trie.terminal.push_back(Matcher::noMatch);
     ranges.push_back({0, static_cast<std::uint32_t>(sorted.size()), 0});
-    if (fail) {
-        fail->assign(1, 0);
-        shortest->assign(1, Matcher::noMatch);
-    }
-    for (std::uint32_t u = 0; u < trie.nodes.size(); ++u) {
+    if (fail) fail->assign(1, 0);
+    for (std::uint32_t u = 0; u < trie.terminal.size(); ++u) {
         Range r = ranges[u];
         std::uint32_t k = r.lo;
         if (k < r.hi && sorted[k].bytes->size() == r.depth) ++k;  // the node's own string
-        trie.nodes[u].firstEdge = static_cast<std::uint32_t>(trie.edgeByte.size());
         while (k < r.hi) {
-            unsigned char c = (*sorted[k].bytes)[r.depth];
+            const ByteString& first = *sorted[k].bytes;
+            unsigned char c = first[r.depth];
             std::uint32_t end = k + 1;
             while (end < r.hi && (*sorted[end].bytes)[r.depth] == c) ++end;
-            auto v = static_cast<std::uint32_t>(trie.nodes.size());
-            Matcher::Trie::Node node;
-            if (sorted[k].bytes->size() == r.depth + 1) node.terminal = sorted[k].id;
-            trie.nodes.push_back(node);
+            auto v = static_cast<std::uint32_t>(trie.terminal.size());
+            trie.terminal.push_back(first.size() == r.depth + 1 ? sorted[k].id : Matcher::noMatch);
             ranges.push_back({k, end, r.depth + 1});
-            trie.edgeByte.push_back(c);
-            trie.edgeTarget.push_back(v);
-            ++trie.nodes[u].edgeCount;
-            if (u == 0) trie.rootNext[c] = v;
+            trie.addEdge(u, c, v);
+            if (second && r.depth == 1) trie.secondNext[first[0] * 256u + c] = v;
             if (fail) {
                 std::uint32_t link = 0;
                 if (u != 0) {
@@ -66,12 +72,13 @@ Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, std::vector<std::uin
                     }
                 }
                 fail->push_back(link);
-                // Outputs along the fail links are shorter than the state's own string.
-                Matcher::PatternId viaLink = (*shortest)[link];
-                shortest->push_back(viaLink != Matcher::noMatch ? viaLink : node.terminal);
             }
             k = end;
         }
+    }
+    if (depth) {
+        depth->resize(ranges.size());
+        for (std::size_t v = 0; v < ranges.size(); ++v) (*depth)[v] = static_cast<std::uint16_t>(ranges[v].depth);
     }
     return trie;
 }
@@ -110,41 +117,114 @@ const unsigned char* scanFew(const unsigned char* p, const unsigned char* end,
 }
 #endif
 
-}  // namespace
-
-std::uint32_t Matcher::Trie::child(std::uint32_t node, unsigned char c) const {
-    if (node == 0) return rootNext[c];
-    const Node& n = nodes[node];
-    const std::uint8_t* first = edgeByte.data() + n.firstEdge;
-    const std::uint8_t* last = first + n.edgeCount;
-    const std::uint8_t* at;
-    if (n.edgeCount <= 8) {
-        at = first;
-        while (at < last && *at < c) ++at;
-    } else {
-        at = std::lower_bound(first, last, c);
+#if defined(__SSE2__)
+template <int count>
+std::uint64_t maskNarrow(const unsigned char* p, const std::array<unsigned char, 8>& bytes) {
+    __m128i wanted[count];
+    for (int i = 0; i < count; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(bytes[i]));
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
+        for (int i = 1; i < count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[i]));
+        mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * part);
     }
-    return at < last && *at == c ? edgeTarget[n.firstEdge + (at - first)] : 0;
+    return mask;
 }
 
-Matcher::Matcher(const SubstitutionTable& table) {
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+template <int count>
+__attribute__((target("avx2"))) std::uint64_t maskWide(const unsigned char* p,
+                                                      const std::array<unsigned char, 8>& bytes) {
+    __m256i wanted[count];
+    for (int i = 0; i < count; ++i) wanted[i] = _mm256_set1_epi8(static_cast<char>(bytes[i]));
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    __m256i hitLow = _mm256_cmpeq_epi8(low, wanted[0]);
+    __m256i hitHigh = _mm256_cmpeq_epi8(high, wanted[0]);
+    for (int i = 1; i < count; ++i) {
+        hitLow = _mm256_or_si256(hitLow, _mm256_cmpeq_epi8(low, wanted[i]));
+        hitHigh = _mm256_or_si256(hitHigh, _mm256_cmpeq_epi8(high, wanted[i]));
+    }
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hitLow))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hitHigh))} << 32;
+}
+#endif
+
+template <int count>
+std::uint64_t (*pickMask(bool wide))(const unsigned char*, const std::array<unsigned char, 8>&) {
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+    if (wide) return &maskWide<count>;
+#endif
+    (void)wide;
+    return &maskNarrow<count>;
+}
+#endif
+
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+// The same scan 32 bytes at a time, for processors that have AVX2 (checked at run time).
+template <int count>
+__attribute__((target("avx2"))) const unsigned char* scanFewWide(const unsigned char* p, const unsigned char* end,
+                                                                  const std::array<unsigned char, 8>& bytes) {
+    __m256i wanted[count];
+    for (int i = 0; i < count; ++i) wanted[i] = _mm256_set1_epi8(static_cast<char>(bytes[i]));
+    while (end - p >= 32) {
+        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i hit = _mm256_cmpeq_epi8(block, wanted[0]);
+        for (int i = 1; i < count; ++i) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(block, wanted[i]));
+        if (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit))) return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    return scanFew<count>(p, end, bytes);
+}
+
+template <int count>
+const unsigned char* scanFewBest(const unsigned char* p, const unsigned char* end,
+                                 const std::array<unsigned char, 8>& bytes, bool wide) {
+    return wide ? scanFewWide<count>(p, end, bytes) : scanFew<count>(p, end, bytes);
+}
+#elif defined(__SSE2__)
+template <int count>
+const unsigned char* scanFewBest(const unsigned char* p, const unsigned char* end,
+                                 const std::array<unsigned char, 8>& bytes, bool) {
+    return scanFew<count>(p, end, bytes);
+}
+#endif
+
+}  // namespace
+
+void Matcher::Trie::addEdge(std::uint32_t node, unsigned char c, std::uint32_t target) {
+    if (node == 0) {
+        rootNext[c] = target;
+        return;
+    }
+    std::uint32_t at = hash(node, c);
+    while (slots[at] != 0) at = (at + 1) & slotMask;
+    slots[at] = (std::uint64_t{node} << 8 | c) << 32 | target;
+}
+
+Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
     // Each distinct from-sequence keeps the to-sequence of its first pair in table order.
     std::vector<Pattern> forwardPatterns;
-    replacementStart_.push_back(0);
     for (int i = 0; i < table.pairCount; ++i) {
         const ByteString& from = table.fromSeq[i];
         assert(!from.empty());
         if (i > 0 && from == table.fromSeq[i - 1]) continue;
-        auto id = static_cast<PatternId>(patternLength_.size());
+        auto id = static_cast<PatternId>(patterns_.size());
         forwardPatterns.push_back({&from, id});
-        patternLength_.push_back(from.size());
+        patterns_.push_back({static_cast<std::uint32_t>(replacements_.size()),
+                             static_cast<std::uint16_t>(table.toSeq[i].size()), static_cast<std::uint16_t>(from.size())});
         longest_ = std::max(longest_, from.size());
         replacements_.insert(replacements_.end(), table.toSeq[i].begin(), table.toSeq[i].end());
-        replacementStart_.push_back(replacements_.size());
         startsSequence_[from[0]] = true;
     }
-    forward_ = buildTrie(forwardPatterns, nullptr, nullptr);
+    const bool wantAutomaton = choice != Choice::walkOnly;
+    std::vector<std::uint32_t> forwardFail;
+    // Slack after the last replacement, for the translator's fixed-size copies.
+    replacements_.resize(replacements_.size() + copySlack);
+    forward_ = buildTrie(forwardPatterns, longest_ >= 2, wantAutomaton ? &forwardFail : nullptr,
+                         wantAutomaton ? &depth_ : nullptr);
 
     std::vector<ByteString> reversedBytes;
     reversedBytes.reserve(forwardPatterns.size());
@@ -153,8 +233,14 @@ Matcher::Matcher(const SubstitutionTable& table) {
     for (const Pattern& p : forwardPatterns) reversedPatterns.push_back({&reversedBytes[p.id], p.id});
     std::sort(reversedPatterns.begin(), reversedPatterns.end(),
               [](const Pattern& a, const Pattern& b) { return byteOrderLess(*a.bytes, *b.bytes); });
-    reversed_ = buildTrie(reversedPatterns, &fail_, &shortest_);
-
+    reversed_ = buildTrie(reversedPatterns, false, &fail_, nullptr);
+    // Outputs along the fail links are shorter than the state's own string: the shortest is
+    // the last one on the chain.
+    shortest_.assign(reversed_.terminal.size(), noMatch);
+    for (std::size_t v = 1; v < shortest_.size(); ++v) {
+        PatternId viaLink = shortest_[fail_[v]];
+        shortest_[v] = viaLink != noMatch ? viaLink : reversed_.terminal[v];
+    }
     for (int c = 0; c < 256; ++c) {
         if (!startsSequence_[c]) continue;
         if (startByteCount_ < static_cast<int>(startBytes_.size()))
@@ -174,6 +260,23 @@ Matcher::Matcher(const SubstitutionTable& table) {
     } else {
         scanKind_ = ScanKind::table;
     }
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+    wideScan_ = __builtin_cpu_supports("avx2");
+#endif
+#if defined(__SSE2__)
+    switch (startByteCount_) {
+    case 1: startMask_ = pickMask<1>(wideScan_); break;
+    case 2: startMask_ = pickMask<2>(wideScan_); break;
+    case 3: startMask_ = pickMask<3>(wideScan_); break;
+    case 4: startMask_ = pickMask<4>(wideScan_); break;
+    case 5: startMask_ = pickMask<5>(wideScan_); break;
+    case 6: startMask_ = pickMask<6>(wideScan_); break;
+    case 7: startMask_ = pickMask<7>(wideScan_); break;
+    case 8: startMask_ = pickMask<8>(wideScan_); break;
+    default: break;
+    }
+#endif
+    if (wantAutomaton) buildAutomaton(forwardFail, choice == Choice::automaton);
 }
 
 const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigned char* end) const {
@@ -187,13 +290,13 @@ const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigne
     case ScanKind::few:
 #if defined(__SSE2__)
         switch (startByteCount_) {
-        case 2: return scanFew<2>(from, end, startBytes_);
-        case 3: return scanFew<3>(from, end, startBytes_);
-        case 4: return scanFew<4>(from, end, startBytes_);
-        case 5: return scanFew<5>(from, end, startBytes_);
-        case 6: return scanFew<6>(from, end, startBytes_);
-        case 7: return scanFew<7>(from, end, startBytes_);
-        default: return scanFew<8>(from, end, startBytes_);
+        case 2: return scanFewBest<2>(from, end, startBytes_, wideScan_);
+        case 3: return scanFewBest<3>(from, end, startBytes_, wideScan_);
+        case 4: return scanFewBest<4>(from, end, startBytes_, wideScan_);
+        case 5: return scanFewBest<5>(from, end, startBytes_, wideScan_);
+        case 6: return scanFewBest<6>(from, end, startBytes_, wideScan_);
+        case 7: return scanFewBest<7>(from, end, startBytes_, wideScan_);
+        default: return scanFewBest<8>(from, end, startBytes_, wideScan_);
         }
 #endif
         [[fallthrough]];
@@ -201,18 +304,6 @@ const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigne
         break;
     }
     return scanTable(from, end, startsSequence_);
-}
-
-Matcher::WalkResult Matcher::walk(const unsigned char* at, const unsigned char* end) const {
-    std::uint32_t node = 0;
-    for (std::size_t depth = 0;; ++depth) {
-        PatternId terminal = forward_.nodes[node].terminal;
-        if (terminal != noMatch) return {terminal, true};
-        if (depth == walkCap) return {noMatch, false};
-        if (at + depth >= end) return {noMatch, true};
-        node = forward_.child(node, at[depth]);
-        if (node == 0) return {noMatch, true};
-    }
 }
 
 void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsigned char* stop,
@@ -234,4 +325,110 @@ void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsig
         step(at[--k]);
         shortest[k] = shortest_[state];
     }
+}
+
+void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced) {
+    // Byte classes: every byte of some from-sequence its own, all others class 0.
+    std::array<bool, 256> used{};
+    for (int c = 0; c < 256; ++c)
+        if (forward_.rootNext[c]) used[c] = true;
+    for (const std::uint64_t slot : forward_.slots)
+        if (slot) used[(slot >> 32) & 0xFF] = true;
+    std::vector<unsigned char> representative(1, 0);
+    for (int c = 0; c < 256; ++c) {
+        classOf_[c] = 0;
+        if (!used[c]) continue;
+        classOf_[c] = static_cast<std::uint8_t>(representative.size());
+        representative.push_back(static_cast<unsigned char>(c));
+    }
+    // A power of two, so that a state is its row's offset shifted.
+    std::size_t classes = 1;
+    while (classes < representative.size()) classes *= 2;
+    classShift_ = static_cast<std::uint32_t>(__builtin_ctzll(classes));
+    const std::size_t states = forward_.terminal.size();
+    if (!forced && (startByteCount_ <= static_cast<int>(startBytes_.size()) ||
+                    states * classes * sizeof(std::uint32_t) > automatonBudget)) {
+        std::vector<std::uint16_t>().swap(depth_);
+        return;
+    }
+    assert(states * classes < outputFlag);
+    forwardFail_ = fail;
+    // A state has an output when a from-sequence ends there: its own or one along its links.
+    std::vector<bool> output(states, false);
+    stateInfo_.resize(states);
+    for (std::size_t v = 0; v < states; ++v) {
+        output[v] = v != 0 && (forward_.terminal[v] != noMatch || output[fail[v]]);
+        stateInfo_[v] = std::uint32_t{depth_[v]} << 16 | forward_.terminal[v];
+    }
+    std::vector<std::uint16_t>().swap(depth_);
+    auto entry = [&](std::uint32_t target) {
+        return static_cast<std::uint32_t>(target * classes) | (output[target] ? outputFlag : 0);
+    };
+    next_.assign(states * classes, 0);
+    for (std::uint32_t v = 0; v < states; ++v) {
+        for (std::size_t k = 1; k < representative.size(); ++k) {
+            std::uint32_t target = forward_.child(v, representative[k]);
+            if (target) {
+                next_[v * classes + k] = entry(target);
+            } else if (v != 0) {
+                // fail[v] comes earlier in breadth-first order: its row is complete.
+                next_[v * classes + k] = next_[fail[v] * classes + k];
+            }
+        }
+    }
+}
+
+void Matcher::markStates(const unsigned char* base, std::size_t from, std::size_t to, std::uint32_t* entries,
+                         std::size_t& depthAtEnd) const {
+    assert(hasAutomaton());
+    const std::uint32_t* next = next_.data();
+    const std::uint8_t* classOf = classOf_.data();
+    constexpr std::uint32_t mask = ~outputFlag;
+    const std::size_t n = to - from;
+    const std::size_t warmup = longest_ > 0 ? longest_ - 1 : 0;
+    std::size_t part = n / 4;
+    if (part < 4 * warmup + 64) part = 0;  // too short to pay for the warm-up
+    const unsigned char* q = base + from;
+    std::uint32_t last = 0;
+    std::size_t k = 0;
+    if (part > 0) {
+        // Parts 1-3 are warmed up over the bytes before them; part 0 starts at `from`.
+        std::uint32_t x0 = 0, x1 = 0, x2 = 0, x3 = 0;
+        for (std::size_t t = part - warmup; t < part; ++t) {
+            x1 = next[(x1 & mask) + classOf[q[t]]];
+            x2 = next[(x2 & mask) + classOf[q[t + part]]];
+            x3 = next[(x3 & mask) + classOf[q[t + 2 * part]]];
+        }
+        for (std::size_t t = 0; t < part; ++t) {
+            x0 = next[(x0 & mask) + classOf[q[t]]];
+            x1 = next[(x1 & mask) + classOf[q[t + part]]];
+            x2 = next[(x2 & mask) + classOf[q[t + 2 * part]]];
+            x3 = next[(x3 & mask) + classOf[q[t + 3 * part]]];
+            entries[t] = x0;
+            entries[t + part] = x1;
+            entries[t + 2 * part] = x2;
+            entries[t + 3 * part] = x3;
+        }
+        last = x3;
+        k = 4 * part;
+    }
+    // The rest continues the last part (or is the whole range).
+    for (; k < n; ++k) {
+        last = next[(last & mask) + classOf[q[k]]];
+        entries[k] = last;
+    }
+    depthAtEnd = depthOf(last);
+}
+
+std::uint64_t Matcher::outputMask(const std::uint32_t* entries, std::size_t count) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    for (std::size_t k = 0; k < 64; k += 4) {
+        __m128 group = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)));
+        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_ps(group))} << k;
+    }
+#else
+    for (std::size_t k = 0; k < 64; ++k) bits |= std::uint64_t{entries[k] >> 31} << k;
+#endif
+    return count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
 }

@@ -18,19 +18,28 @@ constexpr int firstDumpRow = 3;
 constexpr int lastDumpRow = firstDumpRow + pageRows - 1;
 constexpr std::size_t endingColumn = 40;
 constexpr std::size_t wipeBlanks = 10;
+
+// The header without its trailing blanks, never wider than the row.
+std::string headerText(std::int64_t first, std::int64_t last) {
+    const std::string left = "Starting Byte = " + Console::formatNumber(first);
+    const std::string right = "Ending Byte = " + Console::formatNumber(last);
+    std::size_t gap = std::max(wipeBlanks, endingColumn - 1 - std::min(left.size(), endingColumn - 1));
+    // Only numbers far beyond any real file make the row too long: the gap gives way, so the
+    // header never spills onto the first dump row.
+    const auto width = static_cast<std::size_t>(Screen::columns);
+    while (left.size() + gap + right.size() > width && gap > 1) --gap;
+    return left + std::string(gap, ' ') + right;
+}
+
 }  // namespace
 
-std::string pageHeader(std::int64_t first, std::int64_t last) {
-    std::string left = "Starting Byte = " + Console::formatNumber(first);
-    std::size_t gap = std::max(wipeBlanks, endingColumn - 1 - std::min(left.size(), endingColumn - 1));
-    const std::string right = "Ending Byte = " + Console::formatNumber(last);
-    std::size_t tail = wipeBlanks;
-    // Only numbers far beyond any real file make the row too long: the blanks give way first,
-    // so the header never spills onto the first dump row.
-    const auto width = static_cast<std::size_t>(Screen::columns);
-    while (left.size() + gap + right.size() + tail > width && tail > 0) --tail;
-    while (left.size() + gap + right.size() + tail > width && gap > 1) --gap;
-    return left + std::string(gap, ' ') + right + std::string(tail, ' ');
+std::string pageHeader(std::int64_t first, std::int64_t last, std::int64_t fileLength) {
+    std::string header = headerText(first, last);
+    // Ten blanks cover every shorter header while positions have at most 11 digits; beyond
+    // that the blanks reach as far as the widest header of this file does.
+    const std::size_t reach = std::max(header.size() + wipeBlanks, headerText(fileLength, fileLength).size());
+    header.resize(std::min(reach, static_cast<std::size_t>(Screen::columns)), ' ');
+    return header;
 }
 
 void drawPage(RunState& state, Console& console) {
@@ -45,7 +54,7 @@ void drawPage(RunState& state, Console& console) {
     state.linePos = state.pageStart;
     int firstBlankRow = 0;
     console.setCursor(headerRow, 1, false);
-    console.writeLine(pageHeader(state.pageStart, state.pageStart + count - 1));
+    console.writeLine(pageHeader(state.pageStart, state.pageStart + count - 1, state.fileLength));
     for (int row = firstDumpRow; row <= lastDumpRow; ++row) {
         buildLine(state, bytes);
         console.writeLine(state.lineText);

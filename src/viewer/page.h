@@ -12,9 +12,10 @@ struct RunState;
 inline constexpr int pageRows = 21;
 inline constexpr std::int64_t pageBytes = 399;  // 21 rows of 19 bytes
 
-// The header row: "Ending Byte = " stands in columns 40 to 53 while the first number fits
-// before it; trailing blanks wipe out the digits of a longer header shown before.
-std::string pageHeader(std::int64_t first, std::int64_t last);
+// The header row of a page of a file of fileLength bytes: "Ending Byte = " stands in columns
+// 40 to 53 while the first number fits before it; trailing blanks wipe out what a longer
+// header of the same file left on the row.
+std::string pageHeader(std::int64_t first, std::int64_t last, std::int64_t fileLength);
 
 // Draws the page from pageStart (1 <= pageStart <= fileLength) and leaves the cursor at row 24,
 // column 1. Its bytes are read before anything is written, so a failed read (FileError)

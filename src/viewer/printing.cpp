@@ -61,8 +61,12 @@ private:
         const std::int64_t remaining = state_.fileLength - state_.linePos + 1;
         const std::int64_t blockLast = state_.linePos + std::min(remaining, blockBytes) - 1;
         printLine("");
-        printText("Starting Byte = " + Console::formatNumber(state_.linePos));
-        printText("Ending Byte = " + Console::formatNumber(blockLast));
+        // Each label and each number is an item of its own: at a narrow width a number that
+        // no longer fits goes to the next line without its label.
+        printText("Starting Byte = ");
+        printText(Console::formatNumber(state_.linePos));
+        printText("Ending Byte = ");
+        printText(Console::formatNumber(blockLast));
         printLine("");
         for (int line = 0; line < state_.pageSize - 2; ++line) {
             const std::int64_t last = lineLastFrom(state_.linePos, perLine, state_.fileLength);

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -60,7 +61,7 @@ private:
     // True when the page is to be drawn again.
     bool handleKey(Key key) {
         if (key.isExtended()) {
-            const auto moved = pageStartAfterKey(key.scan, state_.pageStart, state_.fileLength);
+            const auto moved = pageStartAfterKey(key.scanCode, state_.pageStart, state_.fileLength);
             if (!moved) return false;
             state_.pageStart = *moved;
             // A page whose drawing was given up counts as not shown.
@@ -207,8 +208,11 @@ void startViewer(RunState& state, Console& console) {
     state.printerLength = 66;
     state.pageSize = 21;
     console.clearWindow();
-    console.writeText("Input File = ");
-    console.writeLine(state.inName);
+    // Row 1 names the file for as long as the viewer runs: a name too long for the row is cut
+    // at its edge, so that it neither leaves the row empty nor spills onto the page rows.
+    std::string nameRow = "Input File = " + state.inName;
+    if (nameRow.size() > static_cast<std::size_t>(Screen::columns)) nameRow.resize(Screen::columns);
+    console.writeLine(nameRow);
     console.setScrollWindow(2, 24);
     Viewer(state, console).keyLoop();
 }

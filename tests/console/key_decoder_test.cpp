@@ -1,5 +1,5 @@
 // The key decoder against a made-up terminfo entry and the fixed fallbacks: every named key,
-// partial prefixes, the lone Escape, swallowed unknown sequences and UTF-8 input.
+// partial prefixes, the lone Escape, unknown sequences taken whole and UTF-8 input.
 #include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ const std::map<std::string, std::string> fakeTerminfo = {
     {"kf3", "\x1b[Z03"},   {"kf4", "\x1b[Z04"},   {"kf5", "\x1b[Z05"},   {"kf6", "\x1b[Z06"},
     {"kf7", "\x1b[Z07"},   {"kf8", "\x1b[Z08"},   {"kf9", "\x1b[Z09"},   {"kf10", "\x1b[Z10"},
     {"kf11", "\x1b[Z11"},  {"kf12", "\x1b[Z12"},  {"kLFT5", "\x1b[Zl"},  {"kRIT5", "\x1b[Zr"},
-    {"kEND5", "\x1b[ZE"},  {"kHOM5", "\x1b[ZH"},
+    {"kEND5", "\x1b[ZE"},  {"kHOM5", "\x1b[ZH"},  {"kent", "\x1b[Zn"},  {"kcbt", "\x1b[Zt"},
 };
 
 KeyDecoder::Lookup lookupIn(const std::map<std::string, std::string>& entry) {
@@ -35,7 +35,7 @@ KeyDecoder::Lookup noTerminfo() {
 std::string describe(const KeyDecode& d) {
     switch (d.state) {
     case KeyDecode::State::complete:
-        return "complete " + std::to_string(d.key.code) + "/" + std::to_string(d.key.scan) +
+        return "complete " + std::to_string(d.key.code) + "/" + std::to_string(d.key.scanCode) +
                " used " + std::to_string(d.used);
     case KeyDecode::State::partial: return "partial";
     case KeyDecode::State::noMatch: return "no match, dropped " + std::to_string(d.used);
@@ -70,7 +70,8 @@ TEST(KeyDecoder, TerminfoKeysGiveTheirScanCodes) {
         {"kf3", ext(61)},   {"kf4", ext(62)},   {"kf5", ext(63)},   {"kf6", ext(64)},
         {"kf7", ext(65)},   {"kf8", ext(66)},   {"kf9", ext(67)},   {"kf10", ext(68)},
         {"kf11", ext(133)}, {"kf12", ext(134)}, {"kLFT5", ext(115)}, {"kRIT5", ext(116)},
-        {"kEND5", ext(117)}, {"kHOM5", ext(119)},
+        {"kEND5", ext(117)}, {"kHOM5", ext(119)}, {"kent", Key::character(13)},
+        {"kcbt", ext(15)},
     };
     ASSERT_EQ(expected.size(), fakeTerminfo.size());
     for (const auto& [cap, key] : expected) {
@@ -110,6 +111,24 @@ TEST(KeyDecoder, FallbacksCoverNormalAndApplicationModes) {
         {"ctrl+right", "\x1b[1;5C", completeKey(ext(116), 6)},
         {"ctrl+end", "\x1b[1;5F", completeKey(ext(117), 6)},
         {"ctrl+home", "\x1b[1;5H", completeKey(ext(119), 6)},
+    });
+}
+
+TEST(KeyDecoder, KeypadInApplicationModeGivesItsCharacters) {
+    // What the numeric keypad sends once the program has switched the terminal's keypad on.
+    const KeyDecoder decoder(noTerminfo(), true);
+    expectDecodes(decoder, {
+        {"keypad Enter", "\x1bOM", completeKey(Key::character(13), 3)},
+        {"keypad 0", "\x1bOp", completeKey(Key::character('0'), 3)},
+        {"keypad 5", "\x1bOu", completeKey(Key::character('5'), 3)},
+        {"keypad 9", "\x1bOy", completeKey(Key::character('9'), 3)},
+        {"keypad *", "\x1bOj", completeKey(Key::character('*'), 3)},
+        {"keypad +", "\x1bOk", completeKey(Key::character('+'), 3)},
+        {"keypad ,", "\x1bOl", completeKey(Key::character(','), 3)},
+        {"keypad -", "\x1bOm", completeKey(Key::character('-'), 3)},
+        {"keypad .", "\x1bOn", completeKey(Key::character('.'), 3)},
+        {"keypad /", "\x1bOo", completeKey(Key::character('/'), 3)},
+        {"keypad =", "\x1bOX", completeKey(Key::character('='), 3)},
     });
 }
 
@@ -161,14 +180,18 @@ TEST(KeyDecoder, EscapeFollowedByAnOrdinaryKeyIsEscape) {
     EXPECT_EQ(describe(decoder.decode("\x1b\x1b[A")), completeKey(Key::character(27), 1));
 }
 
-TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
+// Keys without a code of their own are taken whole, as one key that is refused or ignored, so
+// their letters never reach the line editor as typed text.
+TEST(KeyDecoder, UnknownSequencesAreOneKeyWithoutAScanCodeOfItsOwn) {
     const KeyDecoder decoder(noTerminfo(), true);
+    const Key unknown = ext(scan::unknown);
     expectDecodes(decoder, {
-        {"shift+up", "\x1b[1;2Ax", "no match, dropped 6"},
-        {"ctrl+up", "\x1b[1;5A", "no match, dropped 6"},
-        {"F13 with intermediates", "\x1b[25 ~", "no match, dropped 6"},
-        {"unknown SS3", "\x1bOZ", "no match, dropped 3"},
-        {"keypad SS3 with a modifier", "\x1bO5j", "no match, dropped 4"},
+        {"shift+up", "\x1b[1;2Ax", completeKey(unknown, 6)},
+        {"ctrl+up", "\x1b[1;5A", completeKey(unknown, 6)},
+        {"F13 with intermediates", "\x1b[25 ~", completeKey(unknown, 6)},
+        {"unknown SS3", "\x1bOZ", completeKey(unknown, 3)},
+        {"keypad SS3 with a modifier", "\x1bO5j", completeKey(unknown, 4)},
+        {"shift+tab", "\x1b[Z", completeKey(ext(15), 3)},
     });
     // Parameters without end are not collected for ever.
     const std::string endless = "\x1b[" + std::string(40, '1');

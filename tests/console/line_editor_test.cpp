@@ -96,6 +96,7 @@ TEST(LineEditor, KeySequences) {
         {"high bytes are characters", "\xe9\xff", "\xe9\xff", 2},
         {"F1 and F12 ignored", k("a", ext(scan::f1), ext(scan::f12), "b"), "ab", 2},
         {"refused keys beep", k("a", ext(scan::up), ext(scan::down), ext(scan::pageUp), "\x07\x0c\x1e\x1f"), "a", 1, false, 7},
+        {"keys without a use here beep", k("a", ext(scan::shiftTab), ext(scan::ctrlHome), ext(scan::unknown)), "a", 1, false, 3},
         {"refused keys keep insert mode", k("a", ins, ext(scan::up)), "a", 1, true, 1},
     };
     for (const Case& c : cases) {

@@ -170,6 +170,29 @@ TEST_F(FileChannel, FullBufferIsDeliveredBeforeTheBytesAreTaken) {
     EXPECT_EQ(contents(name), first + second);
 }
 
+// A named pipe that nobody reads is a printer that is not ready: the delivery fails at once
+// instead of waiting for a reader that may never come.
+TEST_F(FileChannel, PipeWithoutAReaderFailsAndWorksOnceOneIsThere) {
+    const fs::path path = dir_ / "printer.fifo";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto channel = makePrinterChannel(path.c_str());
+    channel->send("page");
+    try {
+        channel->flush();
+        FAIL() << "the flush should fail";
+    } catch (const PrinterError& error) {
+        EXPECT_EQ(std::string(error.what()), path.string() + ": No such device or address");
+    }
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    channel->flush();
+    char bytes[8] = {};
+    EXPECT_EQ(::read(reader, bytes, sizeof bytes), 4);
+    EXPECT_EQ(std::string(bytes, 4), "page");
+    channel.reset();
+    ::close(reader);
+}
+
 TEST_F(FileChannel, FullDiskGivesTheSystemsReason) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     auto channel = makePrinterChannel("/dev/full");

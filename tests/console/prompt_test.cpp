@@ -229,13 +229,15 @@ TEST(Break, CtrlCAndCtrlBreakAndTheEndOfInputEndTheProgram) {
         {"ab\0\0"s, "P>ab*Break*\n"},
         {"ab", "P>ab*Break*\n"},
         {"", "P>*Break*\n"},
+        {"abc\0\x47\x03"s, "P>abc*Break*\n"},  // from Home: the reply is not overwritten
     };
     for (const auto& c : cases) {
         ScriptedConsole s;
         s.display.type(c.keys);
         EXPECT_EQ(endStatusOf([&] { s.console.promptLine("P>"); }), 0);
         EXPECT_EQ(s.display.transcript, c.transcript);
-        EXPECT_EQ(trimmed(s.console.screen().rowText(1)), "P>ab*Break*"s.substr(0, 2 + (c.keys.empty() ? 0 : 2)) + "*Break*");
+        const std::string transcript = c.transcript;
+        EXPECT_EQ(trimmed(s.console.screen().rowText(1)), transcript.substr(0, transcript.size() - 1));
     }
 }
 
@@ -255,7 +257,7 @@ TEST(Keys, ReadKeyPollKeyAndWaitKey) {
     s.display.type("\0\x47" "a"sv);
     const Key home = s.console.readKey();
     EXPECT_EQ(home.code, 0);
-    EXPECT_EQ(home.scan, scan::home);
+    EXPECT_EQ(home.scanCode, scan::home);
     EXPECT_EQ(s.console.waitKey(), Key::character('a'));
 
     EXPECT_FALSE(s.console.pollKey().has_value());

@@ -120,6 +120,17 @@ TEST(ScreenRules, ClearWindowOfRows24And25) {
     EXPECT_EQ(s.display.transcript.find("\n\n"), std::string::npos);
 }
 
+// Checked where assertions are compiled in (the sanitizer build).
+TEST(ScreenRulesDeathTest, CursorOutsideTheWindowOrPastColumn80IsAProgrammingError) {
+    ScriptedConsole s;
+    s.console.setScrollWindow(5, 10);
+    EXPECT_DEBUG_DEATH(s.console.setCursor(4, 1, std::nullopt), "");
+    EXPECT_DEBUG_DEATH(s.console.setCursor(5, 81, std::nullopt), "");
+    EXPECT_DEBUG_DEATH(s.console.setCursor(std::nullopt, 0, std::nullopt), "");
+    s.console.setCursor(25, 80, std::nullopt);  // row 25 is allowed below any window
+    EXPECT_EQ(s.console.screen().cursorRow(), 25);
+}
+
 TEST(FormatNumber, Table) {
     const struct {
         std::int64_t value;

@@ -16,7 +16,7 @@ std::span<const unsigned char> bytesOf(std::string_view text) {
 }
 
 TEST(DefinitionReader, DeliversEveryByteUpperCasedThenTheEnd) {
-    std::string_view text = "aB\xE9{z";
+    std::string_view text = "aB\xE9{z`@";
     DefinitionReader reader(bytesOf(text));
     EXPECT_EQ(reader.currentChar(), 0);
     EXPECT_EQ(reader.readPosition(), 0);
@@ -25,14 +25,14 @@ TEST(DefinitionReader, DeliversEveryByteUpperCasedThenTheEnd) {
         reader.readChar();
         seen += static_cast<char>(reader.currentChar());
     }
-    EXPECT_EQ(seen, "AB\xE9{Z");
-    EXPECT_EQ(reader.readPosition(), 5);
+    EXPECT_EQ(seen, "AB\xE9{Z`@");  // only a to z change
+    EXPECT_EQ(reader.readPosition(), 7);
     try {
         reader.readChar();
         FAIL() << "no end after the last byte";
     } catch (const EndOfDefinition& end) {
         EXPECT_EQ(end.line, 1);
-        EXPECT_EQ(end.column, 6);
+        EXPECT_EQ(end.column, 8);
         EXPECT_FALSE(end.afterLoneLineEnd);
     }
 }

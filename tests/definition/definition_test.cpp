@@ -113,6 +113,7 @@ TEST(Definition, RejectedStatements) {
         std::string_view expected;
     } cases[] = {
         {"X", "1:1: INFILE, OUTFILE, VIEWMODE, RECORD or PARSE expected"},
+        {"!", "1:1: INFILE, OUTFILE, VIEWMODE, RECORD or PARSE expected"},  // the first byte above a blank
         {" \t\r\n\x01 #", "2:3: INFILE, OUTFILE, VIEWMODE, RECORD or PARSE expected"},
         {"\xE9", "1:1: INFILE, OUTFILE, VIEWMODE, RECORD or PARSE expected"},
         {"INFILE = A\r\nINFILE = A\r\n", "2:1: INFILE given a second time"},

@@ -1,6 +1,7 @@
-# Terminal mode in tmux: keys decoded through terminfo reach the line editor (Home, Delete, End,
-# a lone Escape, Ctrl+Left, a UTF-8 character), a window too small shows the notice and the
-# screen comes back when it grows, and SIGTERM ends the program with 143 and a restored terminal.
+# Terminal mode in tmux: keys decoded through terminfo reach the line editor (the numeric keypad,
+# Home, Delete, End, a lone Escape, Ctrl+Left, a UTF-8 character), a window too small shows the
+# notice and the screen comes back when it grows, and SIGTERM ends the program with 143 and a
+# restored terminal.
 set -u
 trelvix="$(realpath "$1")"
 source "$(dirname "$0")/tmux_lib.sh"
@@ -8,6 +9,11 @@ source "$(dirname "$0")/tmux_lib.sh"
 workdir="$TMUX_SCRATCH/work"
 mkdir -p "$workdir"
 tmux_start "$workdir" "$trelvix"
+tmux_wait_for_row "Input File >"
+
+tmux_send KP1 KP. KP-
+tmux_wait_for_row "Input File >1.-"
+tmux_send Escape
 tmux_wait_for_row "Input File >"
 
 tmux_type "abc"

@@ -53,8 +53,12 @@ TEST(StreamTranslator, DocumentedCases) {
     };
     for (const Case& c : cases) {
         SubstitutionTable table = makeTable(c.pairs);
-        EXPECT_EQ(hex(translateBytes(table, c.input)), hex(c.expected)) << c.description;
-        EXPECT_EQ(hex(translateBytes(table, c.input, 1)), hex(c.expected)) << c.description << " (1-byte blocks)";
+        for (Way way : allWays) {
+            EXPECT_EQ(hex(translateBytes(table, c.input, StreamTranslator::defaultBlockSize, way)), hex(c.expected))
+                << c.description << " (" << wayName(way) << ")";
+            EXPECT_EQ(hex(translateBytes(table, c.input, 1, way)), hex(c.expected))
+                << c.description << " (" << wayName(way) << ", 1-byte blocks)";
+        }
         EXPECT_EQ(hex(modelTranslate(table, c.input)), hex(c.expected)) << c.description << " (model)";
     }
 }
@@ -114,10 +118,12 @@ TEST(StreamTranslator, AgreesWithTheModelOnRandomTables) {
             }
         }
         const ByteString expected = modelTranslate(table, input);
-        for (std::size_t blockSize : blockSizes) {
-            if (input.size() > 20000 && blockSize < 61) continue;
-            ASSERT_EQ(hex(translateBytes(table, input, blockSize)), hex(expected))
-                << "seed " << seed << ", block size " << blockSize;
+        for (Way way : allWays) {
+            for (std::size_t blockSize : blockSizes) {
+                if (input.size() > 20000 && blockSize < 61) continue;
+                ASSERT_EQ(hex(translateBytes(table, input, blockSize, way)), hex(expected))
+                    << "seed " << seed << ", block size " << blockSize << ", " << wayName(way);
+            }
         }
     }
 }
@@ -131,14 +137,19 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
                                          {text("D S"), text("_")}});
     const ByteString input = text("OLD\tOLD STUFF AND MORE THAN SIXTEEN\r\nOLD STUFF AND MORE THAN SIXTEE\x1A\r\r\nOL");
     const ByteString expected = modelTranslate(table, input);
-    Matcher matcher(table);
-    for (std::size_t split = 0; split <= input.size(); ++split) {
-        CollectingSink sink;
-        StreamTranslator translator(matcher, sink);
-        translator.feed({input.data(), split});
-        translator.feed({input.data() + split, input.size() - split});
-        translator.finish();
-        EXPECT_EQ(hex(sink.bytes), hex(expected)) << "split at " << split;
+    const std::pair<Matcher::Choice, StreamTranslator::Strategy> ways[] = {
+        {Matcher::Choice::walkOnly, StreamTranslator::Strategy::walk},
+        {Matcher::Choice::automaton, StreamTranslator::Strategy::automaton}};
+    for (auto [choice, strategy] : ways) {
+        Matcher matcher(table, choice);
+        for (std::size_t split = 0; split <= input.size(); ++split) {
+            CollectingSink sink;
+            StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize, strategy);
+            translator.feed({input.data(), split});
+            translator.feed({input.data() + split, input.size() - split});
+            translator.finish();
+            EXPECT_EQ(hex(sink.bytes), hex(expected)) << "split at " << split << ", automaton " << matcher.hasAutomaton();
+        }
     }
 }
 
@@ -169,8 +180,12 @@ TEST(StreamTranslator, TablesThatDefeatANaiveWalk) {
         for (std::size_t i = 0; i < a.repeats; ++i) input += a.unit;
         input += a.tail;
         const ByteString expected = modelTranslate(table, input);
-        EXPECT_EQ(translateBytes(table, input), expected) << a.description;
-        EXPECT_EQ(translateBytes(table, input, 4093), expected) << a.description << " (small blocks)";
+        for (Way way : allWays) {
+            EXPECT_EQ(translateBytes(table, input, StreamTranslator::defaultBlockSize, way), expected)
+                << a.description << " (" << wayName(way) << ")";
+            EXPECT_EQ(translateBytes(table, input, 4093, way), expected)
+                << a.description << " (" << wayName(way) << ", small blocks)";
+        }
     }
 }
 

@@ -13,32 +13,15 @@
 #include <random>
 #include <string>
 
-#include "console/console.h"
-#include "console/display.h"
-#include "console/printer_channel.h"
-#include "console/program_end.h"
 #include "console/signals.h"
 #include "startup/run_state.h"
+#include "support/scripted_display.h"
 #include "translator/translator.h"
 #include "translator_model.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Keeps the transcript; nobody presses keys.
-class TranscriptDisplay : public Display {
-public:
-    void transcribeChar(unsigned char c) override { transcript.push_back(static_cast<char>(c)); }
-    void transcribeLineEnd() override { transcript.push_back('\n'); }
-    Key waitKey(const Screen&) override { return Key::ctrlBreak(); }
-    std::optional<Key> pollKey(const Screen&) override { return std::nullopt; }
-    bool takeEscape(const Screen&, int) override { return false; }
-    bool scripted() const override { return true; }
-    void beep() override {}
-    void finish(const Screen&) override {}
-    std::string transcript;
-};
 
 class TranslateTest : public ::testing::Test {
 protected:
@@ -67,20 +50,14 @@ protected:
         state_.outName = "OUT.DAT";
         state_.files.input = InputFile::open(in);
         state_.files.output = OutputFile::open(out);
-        try {
-            translate(state_, console_);
-        } catch (const ProgramEnd& end) {
-            state_.files.closeAll();
-            return end.status;
-        }
-        return -1;
+        int status = endStatusOf([&] { translate(state_, console_.console); });
+        state_.files.closeAll();
+        return status;
     }
 
     fs::path dir_;
     RunState state_;
-    TranscriptDisplay display_;
-    MemoryPrinter printer_;
-    Console console_{display_, printer_};
+    ScriptedConsole console_;
 };
 
 TEST_F(TranslateTest, CutsAnExistingLongerOutputAfterTheLastByte) {
@@ -90,7 +67,7 @@ TEST_F(TranslateTest, CutsAnExistingLongerOutputAfterTheLastByte) {
     EXPECT_EQ(run(path("in"), path("out")), 0);
     EXPECT_EQ(readFile(path("out")), text("N N"));
     EXPECT_EQ(state_.fileLength, 7);
-    EXPECT_EQ(display_.transcript, "");
+    EXPECT_EQ(console_.display.transcript, "");
 }
 
 TEST_F(TranslateTest, TranslatesAcrossManyBlocks) {
@@ -113,7 +90,7 @@ TEST_F(TranslateTest, RefusesToWriteOverItsInput) {
     writeFile(path("in"), text("AAAA"));
     fs::create_hard_link(path("in"), path("other name"));
     EXPECT_EQ(run(path("in"), path("other name")), 1);
-    EXPECT_EQ(display_.transcript, "Output File is the Input File OUT.DAT\n");
+    EXPECT_EQ(console_.display.transcript, "Output File is the Input File OUT.DAT\n");
     EXPECT_EQ(readFile(path("in")), text("AAAA"));
 }
 
@@ -122,7 +99,7 @@ TEST_F(TranslateTest, AFullDeviceIsAWriteFailure) {
     fs::create_symlink("/dev/full", path("out"));
     writeFile(path("in"), text("some bytes"));
     EXPECT_EQ(run(path("in"), path("out")), 1);
-    EXPECT_EQ(display_.transcript, "Unable to Write Output File OUT.DAT\n");
+    EXPECT_EQ(console_.display.transcript, "Unable to Write Output File OUT.DAT\n");
 }
 
 TEST_F(TranslateTest, AnEmptyInputLeavesTheOutputAsItWas) {
@@ -130,7 +107,7 @@ TEST_F(TranslateTest, AnEmptyInputLeavesTheOutputAsItWas) {
     writeFile(path("in"), {});
     writeFile(path("out"), text("old content"));
     EXPECT_EQ(run(path("in"), path("out")), 0);
-    EXPECT_EQ(display_.transcript, "No Data in Input File IN.DAT\n");
+    EXPECT_EQ(console_.display.transcript, "No Data in Input File IN.DAT\n");
     EXPECT_EQ(readFile(path("out")), text("old content"));
     EXPECT_EQ(state_.fileLength, 0);
 }
@@ -145,7 +122,7 @@ TEST_F(TranslateTest, ASignalEndsTheTranslationAsIncomplete) {
     SignalWatch watch;
     std::raise(SIGTERM);
     EXPECT_EQ(run(path("in"), path("out")), 128 + SIGTERM);
-    EXPECT_EQ(display_.transcript, "Translation Interrupted, Output File Incomplete OUT.DAT\n");
+    EXPECT_EQ(console_.display.transcript, "Translation Interrupted, Output File Incomplete OUT.DAT\n");
     EXPECT_EQ(readFile(path("out")), ByteString());
     EXPECT_EQ(watch.takeTermination(), SIGTERM);
 }

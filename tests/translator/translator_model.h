@@ -34,12 +34,25 @@ public:
     ByteString bytes;
 };
 
+// How the core decides start bytes: as in the program, or forced to one of its two ways.
+enum class Way { adaptive, walk, automaton };
+constexpr Way allWays[] = {Way::adaptive, Way::walk, Way::automaton};
+inline const char* wayName(Way way) {
+    return way == Way::walk ? "walk" : way == Way::automaton ? "automaton" : "adaptive";
+}
+
 // The input fed in pieces of `blockSize` bytes (the core's own block size).
 inline ByteString translateBytes(const SubstitutionTable& table, const ByteString& input,
-                                 std::size_t blockSize = StreamTranslator::defaultBlockSize) {
-    Matcher matcher(table);
+                                 std::size_t blockSize = StreamTranslator::defaultBlockSize,
+                                 Way way = Way::adaptive) {
+    Matcher matcher(table, way == Way::walk        ? Matcher::Choice::walkOnly
+                           : way == Way::automaton ? Matcher::Choice::automaton
+                                                   : Matcher::Choice::automatic);
     CollectingSink sink;
-    StreamTranslator translator(matcher, sink, blockSize);
+    StreamTranslator translator(matcher, sink, blockSize,
+                                way == Way::walk        ? StreamTranslator::Strategy::walk
+                                : way == Way::automaton ? StreamTranslator::Strategy::automaton
+                                                        : StreamTranslator::Strategy::adaptive);
     translator.feed({input.data(), input.size()});
     translator.finish();
     return sink.bytes;

@@ -21,7 +21,7 @@ std::string pad(const std::string& text) { return text + blanks(80 - text.size()
 void leftOverPage(ViewerRig& rig) {
     for (int r = 2; r <= 23; ++r) {
         rig.console.setCursor(r, 1, std::nullopt);
-        rig.console.writeText(r == 2 ? pageHeader(1234567890, 1234568288) : std::string(78, '#'));
+        rig.console.writeText(r == 2 ? pageHeader(1234567890, 1234568288, 1234568288) : std::string(78, '#'));
     }
 }
 
@@ -109,13 +109,31 @@ TEST(Page, ShorterHeaderLeavesNoStrayDigits) {
     EXPECT_EQ(rig.row(2), pad("Starting Byte =  1                     Ending Byte =  399 "));
 }
 
+TEST(Page, HeadersOfAnyFileLeaveNoStrayCharacters) {
+    // The widest header of a file, then the narrowest written over it.
+    for (const std::int64_t fileLength : {std::int64_t{1000}, std::int64_t{99'999'999'999}, std::int64_t{1'000'000'000'398},
+                                          std::int64_t{123'456'789'012'345'678}, INT64_MAX}) {
+        SCOPED_TRACE(fileLength);
+        std::string row = blanks(80);
+        const auto overlay = [&row](const std::string& header) {
+            ASSERT_LE(header.size(), row.size());
+            row.replace(0, header.size(), header);
+        };
+        overlay(pageHeader(fileLength - 398, fileLength, fileLength));
+        const std::string shortest = pageHeader(1, 399, fileLength);
+        overlay(shortest);
+        EXPECT_EQ(row.substr(shortest.size()), blanks(80 - shortest.size())) << row;
+        EXPECT_EQ(shortest.substr(0, 58), "Starting Byte =  1                     Ending Byte =  399 ");
+    }
+}
+
 TEST(Page, HeaderLayoutForLargePositions) {
-    EXPECT_EQ(pageHeader(8589934193, 8589934591),
+    EXPECT_EQ(pageHeader(8589934193, 8589934591, 8589934591),
               "Starting Byte =  8589934193            Ending Byte =  8589934591           ");
     // The longest first number that still leaves "Ending Byte" in column 40.
-    EXPECT_EQ(pageHeader(12345678901, 12345679299).substr(39, 14), "Ending Byte = ");
+    EXPECT_EQ(pageHeader(12345678901, 12345679299, 12345679299).substr(39, 14), "Ending Byte = ");
     // Numbers no file reaches still give one row of at most 80 columns with both numbers.
-    const std::string huge = pageHeader(INT64_MAX - 398, INT64_MAX);
+    const std::string huge = pageHeader(INT64_MAX - 398, INT64_MAX, INT64_MAX);
     EXPECT_LE(huge.size(), 80u);
     EXPECT_NE(huge.find(" 9223372036854775409 "), std::string::npos);
     EXPECT_NE(huge.find("Ending Byte =  9223372036854775807 "), std::string::npos);

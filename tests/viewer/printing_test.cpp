@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/files.h"
 #include "viewer/step_runner.h"
 #include "viewer_fixture.h"
 
@@ -124,7 +125,14 @@ TEST(Printing, LeavesTheViewerAsItWas) {
     rig.console.setCursor(24, 1, std::nullopt);
     std::vector<std::string> before;
     for (int r = 1; r <= 23; ++r) before.push_back(rig.row(r));
+    int sends = 0;
+    rig.printer.onSend = [&](int) {
+        ++sends;
+        EXPECT_EQ(rig.row(24), "Printing... (Press 'S' to Stop)" + blanks(49));
+        EXPECT_TRUE(rig.state.printingActive);
+    };
     rig.print(100, 200);
+    EXPECT_GT(sends, 0);
     EXPECT_EQ(rig.state.pageStart, 602);
     EXPECT_EQ(rig.state.fileLength, 1000);
     EXPECT_EQ(rig.state.printStart, 100);
@@ -186,6 +194,63 @@ TEST(Printing, SheetAndBlockLayout) {
         EXPECT_EQ(layoutOf(rig.printer.bytes), c.layout);
         EXPECT_EQ(rig.state.pageSize, c.pageSizeAfter);
         EXPECT_EQ(rig.state.printerWidth, c.width);
+    }
+}
+
+TEST(Printing, BlockHeaderItemsAtNarrowWidths) {
+    // Four items: the two labels and the two numbers, each breaking the line on its own.
+    struct Case {
+        const char* what;
+        int width, pageSize;
+        std::int64_t first, last;
+        std::string header;
+    } cases[] = {
+        {"fits at 40", 40, 21, 1, 1000, "Starting Byte =  1 Ending Byte =  171 \r\n"},
+        {"the last number moves down alone", 40, 21, 10000, 10100, "Starting Byte =  10000 Ending Byte = \r\n 10100 \r\n"},
+        {"the label moves down with its number", 40, 21, 1000000000, 1000000009,
+         "Starting Byte =  1000000000 \r\nEnding Byte =  1000000009 \r\n"},
+        {"exactly 40 columns leave an empty line", 40, 10, 100, 1000, "Starting Byte =  100 Ending Byte =  171 \r\n\r\n"},
+        {"exactly 44 columns leave an empty line", 44, 21, 10000, 10100,
+         "Starting Byte =  10000 Ending Byte =  10100 \r\n\r\n"},
+        {"80 columns", 80, 21, 1000000000, 1000000009, "Starting Byte =  1000000000 Ending Byte =  1000000009 \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerRig rig("");
+        ASSERT_EQ(::truncate(rig.path.c_str(), 1'000'000'100), 0);
+        rig.state.files.input = InputFile::open(rig.path);
+        rig.asViewer();
+        rig.display.type({});
+        rig.state.printerWidth = c.width;
+        rig.console.setPrinterWidth(c.width);
+        rig.state.pageSize = c.pageSize;
+        rig.state.printStart = c.first;
+        rig.state.printEnd = c.last;
+        std::ostringstream diagnostics;
+        StepRunner steps(rig.console, diagnostics);
+        printRange(rig.state, rig.console, steps);
+        const std::string sheetHead = "\r\nInput File = DATA.BIN\r\n\r\n";
+        EXPECT_EQ(rig.printer.bytes.substr(sheetHead.size(), c.header.size() + 3), c.header + " 00");
+    }
+}
+
+TEST(Printing, DumpLinesFitEveryPrinterWidth) {
+    // A dump line never reaches the width, so the printer never adds an empty line after it.
+    for (int width = 40; width <= 255; ++width) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const int perLine = width / 4 - 1;
+        PrintRig rig(1000);
+        rig.state.printerWidth = width;
+        rig.console.setPrinterWidth(width);
+        const std::int64_t last = 2 * perLine - 1;
+        rig.print(1, last);
+        std::vector<std::string> layout = {"E", "I", "E", "H 1-", "D", "D", "F"};
+        layout[3] += std::to_string(last);
+        layout[4] += std::to_string(perLine);
+        layout[5] += std::to_string(perLine - 1);
+        EXPECT_EQ(layoutOf(rig.printer.bytes), layout);
+        const std::string second = paperLine(perLine + 1, last, width);
+        EXPECT_NE(rig.printer.bytes.find(second), std::string::npos);
     }
 }
 
@@ -256,7 +321,8 @@ TEST(Printing, RefusedLinesAreSentAgainOnce) {
 TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     PrintRig rig(1000);
     rig.state.pageStart = 602;
-    rig.printer.from = 8;
+    // Sends 1 to 9 are the sheet header, the block header and the first dump line.
+    rig.printer.from = 10;
     rig.printer.count = 1000;
     rig.display.onPause = [](int pause) { return pause == 3; };
     rig.print(1, 1000);
@@ -284,10 +350,10 @@ TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PrintRig rig(1000);
-        rig.printer.from = 8;
+        rig.printer.from = 10;
         rig.printer.count = 1000;
         rig.printer.onSend = [&](int send) {
-            if (send == 8) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
+            if (send == 10) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
         };
         rig.display.onPause = [](int pause) { return pause == 2; };
         rig.print(1, 1000);

@@ -94,11 +94,17 @@ void typeEach(ViewerRig& rig, std::initializer_list<Key> keys) {
 TEST(KeyLoop, StartsWithTheFirstPage) {
     ViewerRig rig(countingBytes(1000));
     rig.console.writeLine("banner");
+    // Row 25 lies outside the window that is cleared at the start: it keeps what it had.
+    rig.console.setCursor(25, 1, std::nullopt);
+    rig.console.writeText("row 25");
+    rig.console.setCursor(2, 1, std::nullopt);
     typeEach(rig, {ch('Q')});
     // Q blanks the screen; look at it just before.
+    int waits = 0;
     rig.display.beforeWait = [&] {
-        if (rig.display.batches.size() != 1) return;
+        ++waits;
         EXPECT_EQ(rig.row(1), "Input File = DATA.BIN" + blanks(59));
+        EXPECT_EQ(rig.row(25), "row 25" + blanks(74));
         EXPECT_EQ(rig.row(2).substr(0, 60), "Starting Byte =  1                     Ending Byte =  399 " + blanks(2));
         EXPECT_EQ(rig.console.screen().windowTop(), 2);
         EXPECT_EQ(rig.console.screen().windowBottom(), 24);
@@ -107,7 +113,26 @@ TEST(KeyLoop, StartsWithTheFirstPage) {
         EXPECT_EQ(rig.state.pageSize, 21);
     };
     EXPECT_EQ(runViewer(rig), 0);
+    EXPECT_EQ(waits, 1);
     EXPECT_EQ(drawnPages(rig.display.transcript), std::vector<long long>{1});
+}
+
+TEST(KeyLoop, LongNameStaysOnItsRow) {
+    // The name row is cut at the edge of the screen: nothing of it spills onto the header row.
+    ViewerRig rig(countingBytes(1000));
+    rig.state.inName = std::string(42, 'A') + "\\" + std::string(40, 'B') + "\\HELLO.BIN";
+    const std::string nameRow = ("Input File = " + rig.state.inName).substr(0, 80);
+    typeEach(rig, {ch('Q')});
+    int waits = 0;
+    rig.display.beforeWait = [&] {
+        ++waits;
+        EXPECT_EQ(rig.row(1), nameRow);
+        EXPECT_EQ(rig.row(2), "Starting Byte =  1                     Ending Byte =  399 " + blanks(22));
+    };
+    EXPECT_EQ(runViewer(rig), 0);
+    EXPECT_EQ(waits, 1);
+    const std::string start = nameRow + "\nStarting Byte =  1 ";
+    EXPECT_EQ(rig.display.transcript.substr(0, start.size()), start);
 }
 
 TEST(KeyLoop, KeysRedrawOnlyWhenThePageMoves) {
@@ -181,20 +206,26 @@ TEST(KeyLoop, FPrintsTheWholeFileAndKeepsThePage) {
     ViewerRig rig(countingBytes(1000));
     std::string page;
     typeEach(rig, {ext(scan::end), ch('f'), ch('Q')});
+    // Waits: before End, after its page (before F), after the listing (before Q).
+    int waits = 0;
     rig.display.beforeWait = [&] {
-        if (rig.display.batches.size() == 2) {
-            page.clear();
+        ++waits;
+        if (waits == 2) {
             for (int r = 1; r <= 23; ++r) page += rig.row(r);
+            EXPECT_NE(page.find("Starting Byte =  602 "), std::string::npos);
         }
-        if (rig.display.batches.size() == 1) {
+        if (waits == 3) {
             std::string now;
             for (int r = 1; r <= 23; ++r) now += rig.row(r);
             EXPECT_EQ(now, page);
             EXPECT_EQ(rig.row(24), blanks(80));
+            EXPECT_EQ(rig.row(25), blanks(80));
             EXPECT_EQ(rig.state.pageStart, 602);
+            EXPECT_EQ(rig.console.screen().windowTop(), 2);
         }
     };
     EXPECT_EQ(runViewer(rig), 0);
+    EXPECT_EQ(waits, 3);
     EXPECT_EQ(drawnPages(rig.display.transcript), (std::vector<long long>{1, 602}));
     const std::string head = "\r\nInput File = DATA.BIN\r\n\r\nStarting Byte =  1 Ending Byte =  361 \r\n";
     EXPECT_EQ(rig.printer.bytes.substr(0, head.size()), head);
