@@ -92,10 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             case 4: console.resetScrollWindow(); break;
             case 5: console.clearWindow(); break;
             case 6: {
-                // Any place the console allows: a row of the window or row 25.
+                // Any place the console allows: a row of the window or row 25, columns 1 to 80
+                // (column 81 is reached only by writing).
                 int row = data.ConsumeIntegralInRange<int>(screen.windowTop(), screen.windowBottom() + 1);
                 if (row > screen.windowBottom()) row = Screen::rows;
-                console.setCursor(row, data.ConsumeIntegralInRange<int>(1, Screen::columns + 1), data.ConsumeBool());
+                console.setCursor(row, data.ConsumeIntegralInRange<int>(1, Screen::columns), data.ConsumeBool());
                 break;
             }
             case 7: {
