@@ -6,6 +6,8 @@
 #include <cassert>
 #include <cstdio>
 
+#include "console/ascii_case.h"
+
 namespace {
 
 constexpr unsigned char cr = 0x0D;
@@ -35,7 +37,7 @@ void DefinitionReader::readChar() {
     }
     if (static_cast<std::size_t>(readPosition_) > bytes_.size()) throw endOfText();
     unsigned char c = bytes_[static_cast<std::size_t>(readPosition_ - 1)];
-    currentChar_ = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c;
+    currentChar_ = upperCased(c);
 }
 
 void DefinitionReader::skipBlanks() {

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "console/ascii_case.h"
 #include "startup/run_state.h"
 
 namespace {
 
 constexpr std::size_t tokenRoom = 5;
-
-char upperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "/D:NAME" or "/O:NAME": the flag must still be false and the third character a colon.
 void takeSwitchName(const std::string& token, bool& given, std::string& name) {

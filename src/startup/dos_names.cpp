@@ -12,17 +12,18 @@
 #include <optional>
 #include <vector>
 
+#include "console/ascii_case.h"
+
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isHidden(std::string_view entry) { return !entry.empty() && entry.front() == '.'; }
 bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 bool foldedEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (folded(a[i]) != folded(b[i])) return false;
+        if (upperCased(a[i]) != upperCased(b[i])) return false;
     return true;
 }
 
@@ -159,7 +160,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             starName = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || folded(pattern[p]) == folded(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || upperCased(pattern[p]) == upperCased(name[n]))) {
             ++p;
             ++n;
         } else if (starAt) {

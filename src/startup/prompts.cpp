@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "console/ascii_case.h"
 #include "console/console.h"
 #include "console/program_end.h"
 #include "startup/dos_names.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr int retryPauseMs = 250;
 // Without a keyboard nobody can give a failing search up, so it is given up after a few tries.
 constexpr int scriptedAttempts = 3;
-
-char upperCased(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // The prompt failure handling: a search that the system fails is performed again. The user can
 // give it up with Escape; a search given up, like a refused name, finds nothing.
@@ -132,7 +131,7 @@ char readChoice(Console& console, std::string_view letters) {
     console.setCursor(std::nullopt, std::nullopt, true);
     for (;;) {
         Key key = console.readKey();  // Ctrl+Break and the end of the keys end the program there
-        char letter = upperCased(key.code);
+        char letter = static_cast<char>(upperCased(key.code));
         if (key.isExtended() || letters.find(letter) == std::string_view::npos) continue;
         console.writeLine(std::string(1, letter));
         return letter;

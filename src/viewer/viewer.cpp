@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ascii_case.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_end.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::int64_t lineBytes = 19;
 constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 399 bytes
-
-unsigned char upperCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
 class Viewer {
 public:
@@ -67,7 +66,7 @@ private:
             // A page whose drawing was given up counts as not shown.
             return !shownStart_ || *shownStart_ != state_.pageStart;
         }
-        switch (upperCase(key.code)) {
+        switch (upperCased(key.code)) {
         case 'F':
             state_.printStart = 1;
             state_.printEnd = state_.fileLength;
