@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "console/printer_channel.h"
 #include "console/printer_layout.h"
 #include "support/scripted_display.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -77,27 +77,19 @@ TEST(ConsolePrinter, RepeatAfterAFailureSendsTheSameBytes) {
     EXPECT_EQ(s.printer.bytes(), std::string(70, 'a') + "\r\n" + std::string(20, 'b'));
 }
 
-class TempDir : public ::testing::Test {
+class PrinterDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/trelvix-printer-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        ::chmod(dir_.c_str(), 0700);
-        fs::remove_all(dir_);
-    }
     static std::string contents(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    fs::path dir_;
+    TempDir temp_{"trelvix-printer"};
+    const fs::path dir_ = temp_.path();
 };
 
-using FileChannel = TempDir;
+using FileChannel = PrinterDir;
 
 TEST_F(FileChannel, CreatesAMissingFileOnTheFirstDeliveredByte) {
     const fs::path path = dir_ / "out.prn";
@@ -205,7 +197,7 @@ TEST_F(FileChannel, FullDiskGivesTheSystemsReason) {
     }
 }
 
-using CommandChannel = TempDir;
+using CommandChannel = PrinterDir;
 
 TEST_F(CommandChannel, CommandReceivesTheBytesOnItsInput) {
     const fs::path path = dir_ / "printed";

@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -18,9 +19,6 @@ namespace fs = std::filesystem;
 class DosNamesTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trelvix-names-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         file("data.bin");
         file("Mixed.Def");
         file("sub/Inner/deep.txt");
@@ -35,7 +33,6 @@ protected:
         fs::create_symlink(root_ / "data.bin", root_ / "link.bin");
         ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void file(const std::string& relative, const std::string& content = "x") {
         fs::create_directories((root_ / relative).parent_path());
@@ -45,7 +42,8 @@ protected:
     std::string dos(const std::string& relative) const { return root_.string() + "\\" + relative; }
     std::string path(const std::string& relative) const { return (root_ / relative).string(); }
 
-    fs::path root_;
+    TempDir dir_{"trelvix-names"};
+    const fs::path root_ = dir_.path();
 };
 
 TEST_F(DosNamesTest, ExistenceChecks) {

@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -16,15 +17,12 @@ namespace fs = std::filesystem;
 class FilesTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trelvix-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
     }
-    void TearDown() override { fs::remove_all(root_); }
     std::string path(const char* name) const { return (root_ / name).string(); }
 
-    fs::path root_;
+    TempDir dir_{"trelvix-files"};
+    const fs::path root_ = dir_.path();
 };
 
 int errorOf(void (*action)(const std::string&), const std::string& path) {

@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "startup/run_state.h"
 #include "startup/startup.h"
 #include "support/scripted_display.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -67,9 +68,8 @@ struct Outcome {
 class ProgramFlow : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trelvix-flow-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        dir_.emplace("trelvix-flow");
+        root_ = dir_->path();
         previous_ = fs::current_path();
         fs::current_path(root_);
         for (const char* name : {"data.bin", "other.bin", "sales.def", "defs/extra.def"}) {
@@ -82,7 +82,7 @@ protected:
     }
     void TearDown() override {
         fs::current_path(previous_);
-        fs::remove_all(root_);
+        dir_.reset();
     }
 
     Outcome run(std::vector<std::string> arguments, std::string_view keys, const char* defPath = nullptr) {
@@ -102,6 +102,7 @@ protected:
         return outcome;
     }
 
+    std::optional<TempDir> dir_;  // a fresh one for each SetUp, as the tables' cases need
     fs::path root_;
     fs::path previous_;
 };
