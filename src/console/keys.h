@@ -3,8 +3,6 @@
 // with code 0 and scan code 0.
 #pragma once
 
-#include <cstdint>
-
 struct Key {
     unsigned char code = 0;
     unsigned char scanCode = 0;

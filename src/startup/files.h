@@ -11,7 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
+#include <utility>
 
 // A read or write that the system refused; carries the system's error number.
 class FileError : public std::runtime_error {
