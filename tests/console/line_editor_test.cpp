@@ -52,6 +52,14 @@ struct Case {
     int beeps = 0;
 };
 
+void expectApplied(const Case& c) {
+    const Applied applied = applyAll(c.keys);
+    EXPECT_EQ(applied.editor.text(), c.text) << c.what;
+    EXPECT_EQ(applied.editor.position(), c.position) << c.what;
+    EXPECT_EQ(applied.editor.insertMode(), c.insertMode) << c.what;
+    EXPECT_EQ(applied.beeps, c.beeps) << c.what;
+}
+
 TEST(LineEditor, KeySequences) {
     const Case cases[] = {
         {"typed characters", "abc", "abc", 3},
@@ -99,13 +107,7 @@ TEST(LineEditor, KeySequences) {
         {"keys without a use here beep", k("a", ext(scan::shiftTab), ext(scan::ctrlHome), ext(scan::unknown)), "a", 1, false, 3},
         {"refused keys keep insert mode", k("a", ins, ext(scan::up)), "a", 1, true, 1},
     };
-    for (const Case& c : cases) {
-        const Applied applied = applyAll(c.keys);
-        EXPECT_EQ(applied.editor.text(), c.text) << c.what;
-        EXPECT_EQ(applied.editor.position(), c.position) << c.what;
-        EXPECT_EQ(applied.editor.insertMode(), c.insertMode) << c.what;
-        EXPECT_EQ(applied.beeps, c.beeps) << c.what;
-    }
+    for (const Case& c : cases) expectApplied(c);
 }
 
 TEST(LineEditor, LineLimitRefusesGrowthWithABeep) {
@@ -117,13 +119,7 @@ TEST(LineEditor, LineLimitRefusesGrowthWithABeep) {
         {"inserting at the limit", k(full, home, ins, "y"), full, 0, true, 1},
         {"a Tab that would pass the limit", k(std::string(250, 'x'), "\x09"), std::string(250, 'x'), 250, false, 1},
     };
-    for (const Case& c : cases) {
-        const Applied applied = applyAll(c.keys);
-        EXPECT_EQ(applied.editor.text(), c.text) << c.what;
-        EXPECT_EQ(applied.editor.position(), c.position) << c.what;
-        EXPECT_EQ(applied.editor.insertMode(), c.insertMode) << c.what;
-        EXPECT_EQ(applied.beeps, c.beeps) << c.what;
-    }
+    for (const Case& c : cases) expectApplied(c);
 }
 
 TEST(LineEditor, CtrlJIsIgnoredAndEndsInsertMode) {
