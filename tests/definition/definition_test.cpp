@@ -3,7 +3,6 @@
 #include "definition/definition.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "definition/definition_texts.h"
 #include "startup/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -175,12 +175,6 @@ TEST(Definition, EndInsideAStatement) {
 // File 2 read from disk, as the dispatcher starts it.
 class DefinitionFile : public testing::Test {
 protected:
-    void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() /
-                ("trelvix_definition_test_" + std::to_string(::getpid()) + ".def");
-    }
-    void TearDown() override { std::filesystem::remove(path_); }
-
     DefinitionOutcome readFile(std::string_view content) {
         std::ofstream(path_, std::ios::binary) << content;
         DefinitionOutcome outcome;
@@ -195,7 +189,8 @@ protected:
         return outcome;
     }
 
-    std::filesystem::path path_;
+    TempDir dir_{"trelvix-definition"};
+    const std::filesystem::path path_ = dir_.path() / "test.def";
 };
 
 TEST_F(DefinitionFile, ReadsTheWorkedExample) {

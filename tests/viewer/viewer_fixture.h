@@ -3,10 +3,6 @@
 // from given bytes.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -20,6 +16,7 @@
 #include "console/printer_channel.h"
 #include "console/screen.h"
 #include "startup/run_state.h"
+#include "support/temp_dir.h"
 
 class FakeDisplay : public Display {
 public:
@@ -98,10 +95,6 @@ public:
     void flush() override {}
 };
 
-inline std::string tempPath(const std::string& name) {
-    return ::testing::TempDir() + "trelvix_viewer_" + std::to_string(::getpid()) + "_" + name;
-}
-
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -118,12 +111,11 @@ inline std::string countingBytes(std::size_t n) {
 // and a printer.
 struct ViewerRig {
     explicit ViewerRig(const std::string& bytes, const std::string& name = "input.bin")
-        : path(tempPath(name)), console(display, printer) {
+        : path((dir.path() / name).string()), console(display, printer) {
         writeBytes(path, bytes);
         state.inName = "DATA.BIN";
         state.files.input = InputFile::open(path);
     }
-    ~ViewerRig() { std::remove(path.c_str()); }
 
     // The state startViewer leaves behind for the page of the given start.
     void asViewer(std::int64_t pageStart = 1) {
@@ -137,6 +129,7 @@ struct ViewerRig {
 
     std::string row(int r) const { return console.screen().rowText(r); }
 
+    TempDir dir{"trelvix-viewer"};
     std::string path;
     FakeDisplay display;
     FlakyPrinter printer;
