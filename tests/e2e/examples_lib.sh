@@ -1,8 +1,14 @@
 # shellcheck shell=bash disable=SC2034
 # Helpers shared by the end-to-end tests of the bundled examples and of file names.
-# Sourced, not run: it expects $fail to exist and sets LC_ALL=C so that bytes stay bytes.
+# Sourced with the program's path as argument: sets $bin, $repo, $fail, a private $tmp that
+# goes at the end, and LC_ALL=C so that bytes stay bytes.
 export LC_ALL=C
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+bin=${1:?usage: $(basename "$0") path/to/trelvix}
+bin=$(realpath "$bin")
+fail=0
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
 bad() { echo "FAIL: $*"; fail=1; }
 

@@ -3,12 +3,8 @@
 # time, each definition file translating its input to the committed expected output,
 # and the committed files matching what scripts/make_examples.sh writes.
 set -u
-bin=$(realpath "${1:?usage: test_examples.sh path/to/trelvix}")
-fail=0
 # shellcheck source=tests/e2e/examples_lib.sh
-source "$(dirname "$0")/examples_lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/examples_lib.sh" "$@"
 
 # --- The committed examples are what the generator writes.
 bash "$repo/scripts/make_examples.sh" "$tmp/regen" >/dev/null || bad "scripts/make_examples.sh failed"

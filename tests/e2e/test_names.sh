@@ -3,12 +3,8 @@
 # prompt both reach a file in a subdirectory whatever the case of its name, a
 # "/" on the command line starts a switch, and DEFPATH finds a definition file.
 set -u
-bin=$(realpath "${1:?usage: test_names.sh path/to/trelvix}")
-fail=0
 # shellcheck source=tests/e2e/examples_lib.sh
-source "$(dirname "$0")/examples_lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/examples_lib.sh" "$@"
 cd "$tmp" || exit 1
 unset DEFPATH
 export TRELVIX_PRINTER=$tmp/printer.out

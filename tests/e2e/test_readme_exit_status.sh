@@ -3,12 +3,8 @@
 # by the program in stream mode: 0 for the ordinary ends, 1 for the failures, 141
 # for a closed output pipe, 128+N after signal N. Each case also checks its message.
 set -u
-bin=$(realpath "${1:?usage: test_readme_exit_status.sh path/to/trelvix}")
-fail=0
 # shellcheck source=tests/e2e/examples_lib.sh
-source "$(dirname "$0")/examples_lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/examples_lib.sh" "$@"
 cd "$tmp" || exit 1
 unset DEFPATH
 export TRELVIX_PRINTER=$tmp/printer.out

@@ -3,12 +3,9 @@
 # file, a whole listing to a printer file byte for byte, and a printer that refuses everything
 # (the step is given up with one line on standard error and the viewer carries on).
 set -u
-bin=$(realpath "${1:?usage: test_viewer_stream.sh path/to/trelvix}")
-fail=0
-source "$(dirname "$0")/examples_lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+# shellcheck source=tests/e2e/examples_lib.sh
+source "$(dirname "$0")/examples_lib.sh" "$@"
+cd "$tmp" || exit 1
 export TRELVIX_PRINTER=$tmp/printer.out
 
 # run KEYS FILE: the viewer on FILE with KEYS (a printf format) on stdin.
