@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "console/ascii_case.h"
 #include "console/console.h"
 #include "startup/run_state.h"
 #include "viewer/byte_window.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr std::size_t readBlock = 64 * 1024;
 constexpr std::string_view formFeed = "\f";
 
-bool isStopKey(const std::optional<Key>& key) { return key && (key->code == 'S' || key->code == 's'); }
+bool isStopKey(const std::optional<Key>& key) { return key && upperCased(key->code) == 'S'; }
 
 // One listing, between the exchange of the values and their return: pageStart and fileLength
 // hold the first and the last byte to print, lineWidth the printer's width.
