@@ -28,6 +28,11 @@ namespace {
 
 constexpr int internalErrorStatus = 70;
 
+int internalError(const char* what) {
+    std::fprintf(stderr, "trelvix: internal error: %s\n", what);
+    return internalErrorStatus;
+}
+
 // Terminal mode when both ends are terminals and the terminal can be set up, else stream mode,
 // with `signals` made for it (left empty, signals then end the process as usual, when no pipe
 // can be had).
@@ -74,12 +79,10 @@ int runProgram(const std::vector<std::string>& arguments) {
         return end.status;
     } catch (const std::exception& e) {
         display->finish(console.screen());
-        std::fprintf(stderr, "trelvix: internal error: %s\n", e.what());
-        return internalErrorStatus;
+        return internalError(e.what());
     } catch (...) {
         display->finish(console.screen());
-        std::fprintf(stderr, "trelvix: internal error: an unexpected end of a phase\n");
-        return internalErrorStatus;
+        return internalError("an unexpected end of a phase");
     }
     return internalErrorStatus;  // startProgram never returns
 }
@@ -98,10 +101,8 @@ int main(int argc, char** argv) {
         return runProgram(arguments);
     } catch (const std::exception& e) {
         // Setting up failed (no memory for the display, say): its destructors have run.
-        std::fprintf(stderr, "trelvix: internal error: %s\n", e.what());
-        return internalErrorStatus;
+        return internalError(e.what());
     } catch (...) {
-        std::fprintf(stderr, "trelvix: internal error: an unexpected end of a phase\n");
-        return internalErrorStatus;
+        return internalError("an unexpected end of a phase");
     }
 }
