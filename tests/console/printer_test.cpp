@@ -77,6 +77,16 @@ TEST(ConsolePrinter, RepeatAfterAFailureSendsTheSameBytes) {
     EXPECT_EQ(s.printer.bytes(), std::string(70, 'a') + "\r\n" + std::string(20, 'b'));
 }
 
+// The message of the PrinterError that a flush throws; empty when the flush succeeds.
+std::string flushError(PrinterChannel& channel) {
+    try {
+        channel.flush();
+    } catch (const PrinterError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 class PrinterDir : public ::testing::Test {
 protected:
     static std::string contents(const fs::path& path) {
@@ -131,12 +141,7 @@ TEST_F(FileChannel, FailureNamesTheFileAndKeepsTheBytesForARetry) {
     const std::string name = (blocker / "out.prn").string();
     auto channel = makePrinterChannel(name.c_str());
     channel->send("first ");
-    try {
-        channel->flush();
-        FAIL() << "the flush should fail";
-    } catch (const PrinterError& error) {
-        EXPECT_EQ(std::string(error.what()), name + ": Not a directory");
-    }
+    ASSERT_EQ(flushError(*channel), name + ": Not a directory");
     fs::remove(blocker);
     fs::create_directory(blocker);
     channel->send("second");
@@ -169,12 +174,7 @@ TEST_F(FileChannel, PipeWithoutAReaderFailsAndWorksOnceOneIsThere) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     auto channel = makePrinterChannel(path.c_str());
     channel->send("page");
-    try {
-        channel->flush();
-        FAIL() << "the flush should fail";
-    } catch (const PrinterError& error) {
-        EXPECT_EQ(std::string(error.what()), path.string() + ": No such device or address");
-    }
+    ASSERT_EQ(flushError(*channel), path.string() + ": No such device or address");
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     channel->flush();
@@ -189,12 +189,7 @@ TEST_F(FileChannel, FullDiskGivesTheSystemsReason) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     auto channel = makePrinterChannel("/dev/full");
     channel->send("x");
-    try {
-        channel->flush();
-        FAIL() << "the flush should fail";
-    } catch (const PrinterError& error) {
-        EXPECT_EQ(std::string(error.what()), "/dev/full: No space left on device");
-    }
+    EXPECT_EQ(flushError(*channel), "/dev/full: No space left on device");
 }
 
 using CommandChannel = PrinterDir;
