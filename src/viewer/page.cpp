@@ -12,6 +12,8 @@
 #include "viewer/byte_window.h"
 #include "viewer/dump_line.h"
 
+static_assert(rowBytes == bytesPerLine(Screen::columns));
+
 namespace {
 constexpr int headerRow = 2;
 constexpr int firstDumpRow = 3;

@@ -10,7 +10,8 @@ class Console;
 struct RunState;
 
 inline constexpr int pageRows = 21;
-inline constexpr std::int64_t pageBytes = 399;  // 21 rows of 19 bytes
+inline constexpr std::int64_t rowBytes = 19;  // a dump row of the 80-column screen
+inline constexpr std::int64_t pageBytes = pageRows * rowBytes;
 
 // The header row of a page of a file of fileLength bytes: "Ending Byte = " stands in columns
 // 40 to 53 while the first number fits before it; trailing blanks wipe out what a longer

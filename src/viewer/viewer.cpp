@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::int64_t lineBytes = 19;
 constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 399 bytes
 
 class Viewer {
@@ -172,12 +171,12 @@ std::optional<std::int64_t> pageStartAfterKey(unsigned char scanCode, std::int64
     std::int64_t moved = pageStart;
     switch (scanCode) {
     case scan::home: moved = 1; break;
-    case scan::up: moved = pageStart - lineBytes; break;
+    case scan::up: moved = pageStart - rowBytes; break;
     case scan::pageUp: moved = pageStart - pageBytes; break;
     case scan::end: moved = fileLength - lastPageOffset; break;
     case scan::down:
         if (pageStart >= fileLength - pageBytes) return std::nullopt;
-        moved = pageStart + lineBytes;
+        moved = pageStart + rowBytes;
         break;
     case scan::pageDown:
         // A step past the end is taken back: the page stays (and no sum can overflow).
