@@ -114,11 +114,13 @@ tmux_expect_restored_terminal() {
     flags="$(tmux_cmd display -p -t "$TMUX_TARGET" '#{alternate_on} #{keypad_cursor_flag} #{cursor_flag}')"
     [[ "$flags" == "0 0 1" ]] ||
         fail "alternate screen, cursor keys mode or cursor not restored (flags $flags)"
-    tmux_type "stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl|isig)' | tr '\n' ' '; echo :stty"
+    # The marker is typed as :st""ty, so that only the output, not the command line wrapped onto
+    # a second row, shows ":stty".
+    tmux_type "stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl|isig)' | tr '\n' ' '; echo :st\"\"ty"
     tmux_send Enter
     tmux_wait_for ":stty"
     local modes mode
-    modes="$(tmux_capture | grep -F ':stty' | grep -vF 'stty -a')"
+    modes="$(tmux_capture | grep -F ':stty')"
     for mode in icanon echo icrnl isig; do
         grep -qE "(^| )$mode( |$)" <<<"$modes" || fail "terminal mode $mode not restored: $modes"
     done
