@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,6 @@
 #include "viewer_fixture.h"
 
 namespace {
-
-std::vector<long long> drawnPages(const std::string& transcript) {
-    std::vector<long long> starts;
-    const std::regex header("Starting Byte =  ([0-9]+) ");
-    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), header); it != std::sregex_iterator(); ++it)
-        starts.push_back(std::stoll((*it)[1]));
-    return starts;
-}
 
 std::size_t countOf(const std::string& text, const std::string& part) {
     std::size_t n = 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -138,3 +139,12 @@ struct ViewerRig {
 };
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// The starting bytes of the headers the viewer drew, in order.
+inline std::vector<long long> drawnPages(const std::string& transcript) {
+    std::vector<long long> starts;
+    const std::regex header("Starting Byte =  ([0-9]+) ");
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), header); it != std::sregex_iterator(); ++it)
+        starts.push_back(std::stoll((*it)[1]));
+    return starts;
+}

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,15 +64,6 @@ TEST(Navigation, JumpClamps) {
     for (const auto& c : cases) {
         EXPECT_EQ(pageStartForJump(c.position, c.fileLength), c.start) << c.position << " in " << c.fileLength;
     }
-}
-
-// The starting bytes of the headers the viewer drew, in order.
-std::vector<long long> drawnPages(const std::string& transcript) {
-    std::vector<long long> starts;
-    const std::regex header("Starting Byte =  ([0-9]+) ");
-    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), header); it != std::sregex_iterator(); ++it)
-        starts.push_back(std::stoll((*it)[1]));
-    return starts;
 }
 
 // Runs the viewer until it ends; returns the end status.
