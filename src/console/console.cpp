@@ -231,16 +231,17 @@ bool Console::scripted() const { return display_.scripted(); }
 
 // The column moves on only once the channel has taken the bytes, so an operation repeated after
 // a PrinterError sends the same bytes again.
-void Console::printerWriteText(std::string_view text) {
-    PrinterLayout out = layoutPrinterText(printerWidth_, printerColumn_, text);
+void Console::sendToPrinter(const PrinterLayout& out) {
     printer_.send(out.bytes);
     printerColumn_ = out.column;
 }
 
+void Console::printerWriteText(std::string_view text) {
+    sendToPrinter(layoutPrinterText(printerWidth_, printerColumn_, text));
+}
+
 void Console::printerWriteLine(std::string_view text) {
-    PrinterLayout out = layoutPrinterLine(printerWidth_, printerColumn_, text);
-    printer_.send(out.bytes);
-    printerColumn_ = out.column;
+    sendToPrinter(layoutPrinterLine(printerWidth_, printerColumn_, text));
 }
 
 void Console::printerFlush() { printer_.flush(); }

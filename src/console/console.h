@@ -13,6 +13,7 @@
 
 class Display;
 class PrinterChannel;
+struct PrinterLayout;
 enum class NumberWidth;
 
 class Console {
@@ -72,6 +73,7 @@ private:
     [[noreturn]] void breakOff();
     Key checkBreak(Key key);
     void lineEnd();
+    void sendToPrinter(const PrinterLayout& out);
 
     Display& display_;
     PrinterChannel& printer_;
