@@ -85,7 +85,7 @@ bool absentOrRefused(int error, const std::string& path) {
     case ENAMETOOLONG:
         throw RefusedName(std::strerror(error));
     default:
-        throw NameLookupError(path + ": " + std::strerror(error), error);
+        throw NameLookupError(path + ": " + std::strerror(error));
     }
 }
 
@@ -108,7 +108,7 @@ public:
         errno = 0;
         const dirent* entry = ::readdir(dir_);
         if (entry == nullptr) {
-            if (errno != 0) throw NameLookupError(path_ + ": " + std::strerror(errno), errno);
+            if (errno != 0) throw NameLookupError(path_ + ": " + std::strerror(errno));
             return std::nullopt;
         }
         return std::string(entry->d_name);

@@ -19,11 +19,7 @@ public:
 // same search may succeed when repeated.
 class NameLookupError : public std::runtime_error {
 public:
-    NameLookupError(const std::string& what, int error) : std::runtime_error(what), error_(error) {}
-    int error() const { return error_; }
-
-private:
-    int error_;
+    using std::runtime_error::runtime_error;
 };
 
 // The path to open for a DOS name: each component as written when such an entry exists, else
