@@ -179,13 +179,7 @@ protected:
         std::ofstream(path_, std::ios::binary) << content;
         DefinitionOutcome outcome;
         outcome.state.files.definition = InputFile::open(path_.string());
-        try {
-            readDefinition(outcome.state);
-        } catch (const DefinitionFileError& fault) {
-            outcome.fault = fault;
-        } catch (const EndOfDefinition& end) {
-            outcome.end = end;
-        }
+        readInto(outcome, readDefinition);
         return outcome;
     }
 

@@ -15,16 +15,22 @@ struct DefinitionOutcome {
     std::optional<EndOfDefinition> end;        // the end of the file, otherwise
 };
 
-inline DefinitionOutcome readText(std::string_view text) {
-    DefinitionOutcome outcome;
-    auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+// Runs a reading into outcome.state and keeps how it ended.
+template <typename Read>
+void readInto(DefinitionOutcome& outcome, Read&& read) {
     try {
-        readDefinitionText(outcome.state, {bytes, text.size()});
+        read(outcome.state);
     } catch (const DefinitionFileError& fault) {
         outcome.fault = fault;
     } catch (const EndOfDefinition& end) {
         outcome.end = end;
     }
+}
+
+inline DefinitionOutcome readText(std::string_view text) {
+    DefinitionOutcome outcome;
+    auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+    readInto(outcome, [&](RunState& state) { readDefinitionText(state, {bytes, text.size()}); });
     return outcome;
 }
 
