@@ -171,7 +171,7 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
                     pending &= pending - 1;
                     continue;
                 }
-                const std::uint32_t entry = entries_[at - sectionStart];
+                const Matcher::Entry entry = entries_[at - sectionStart];
                 // The positions p in [i, at] where text[p..at] is a node of the trie are
                 // the only ones that can begin an occurrence ending here or later: they are
                 // the state and its fail links, longest first. No occurrence that begins at

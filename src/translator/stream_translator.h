@@ -62,5 +62,5 @@ private:
     std::vector<unsigned char> out_;
     std::size_t outUsed_ = 0;
     std::vector<Matcher::PatternId> window_;
-    std::vector<std::uint32_t> entries_;  // the automaton's entry per position of a section
+    std::vector<Matcher::Entry> entries_;  // the automaton's entry per position of a section
 };
