@@ -381,31 +381,32 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
 namespace {
 
 // The automaton over [q, q + n), with the row width a constant so that a step is a load, a
-// shift and an add. The range is cut into `parts` parts run side by side, each but the first
-// started `warmup` bytes early (its state depends only on that many bytes before it); the
-// rest continues the last part.
+// shift and an add. Groups of `parts` parts of constant length run side by side, each part
+// but the first started `warmup` bytes early (its state depends only on that many bytes before
+// it); constant offsets keep every chain's state in a register. The rest continues the last
+// part.
 template <std::uint32_t shift>
 std::uint32_t markParts(const Matcher::Entry* next, const std::uint8_t* classOf, const unsigned char* q,
                         std::size_t n, std::size_t warmup, Matcher::Entry* entries) {
-    // Ten chains keep enough loads in flight without running out of registers (measured).
-    constexpr std::size_t parts = 10;
+    constexpr std::size_t parts = Matcher::markChains;
+    constexpr std::size_t partLength = Matcher::markGroup / parts;
+    static_assert(partLength > SubstitutionTable::longestSequence);
     auto step = [&](std::uint32_t x, unsigned char c) { return std::uint32_t{next[(x >> 1 << shift) + classOf[c]]}; };
-    std::size_t part = n / parts;
-    if (part < 4 * warmup + 64) part = 0;  // too short to pay for the warm-up
     std::uint32_t last = 0;
     std::size_t k = 0;
-    if (part > 0) {
-        std::uint32_t x[parts] = {};
-        for (std::size_t t = part - warmup; t < part; ++t)
-            for (std::size_t j = 1; j < parts; ++j) x[j] = step(x[j], q[t + (j - 1) * part]);
-        for (std::size_t t = 0; t < part; ++t) {
+    for (; k + Matcher::markGroup <= n; k += Matcher::markGroup) {
+        const unsigned char* g = q + k;
+        Matcher::Entry* out = entries + k;
+        std::uint32_t x[parts] = {last};
+        for (std::size_t t = partLength - warmup; t < partLength; ++t)
+            for (std::size_t j = 1; j < parts; ++j) x[j] = step(x[j], g[t + (j - 1) * partLength]);
+        for (std::size_t t = 0; t < partLength; ++t) {
             for (std::size_t j = 0; j < parts; ++j) {
-                x[j] = step(x[j], q[t + j * part]);
-                entries[t + j * part] = static_cast<Matcher::Entry>(x[j]);
+                x[j] = step(x[j], g[t + j * partLength]);
+                out[t + j * partLength] = static_cast<Matcher::Entry>(x[j]);
             }
         }
         last = x[parts - 1];
-        k = parts * part;
     }
     for (; k < n; ++k) {
         last = step(last, q[k]);

@@ -18,7 +18,7 @@
 //   everywhere) costs no more than walkCap + a constant per byte.
 // Tables with many start bytes, on input where they are frequent: a forward Aho-Corasick
 // automaton as a full transition table over byte classes (when it fits automatonBudget) finds
-// every position where a from-sequence ends, in ten interleaved chains. Its entries are 16 bits
+// every position where a from-sequence ends, in eight interleaved chains. Its entries are 16 bits
 // (the target state and an output bit), so that the table of a few hundred short words stays
 // near the fastest cache and a section's entries take half the room. Where one ends, the
 // only positions that can begin an occurrence ending there or later are the state's string
@@ -89,8 +89,12 @@ public:
 
     // The automaton's entry for every position of [from, to), the automaton started at
     // `from`, written to entries[0 .. to-from). Its state depends only on the last longest()
-    // bytes, so the range is cut into ten parts run side by side, each started longest()-1
-    // bytes early: ten independent chains of loads instead of one.
+    // bytes, so the range is cut into parts run side by side, each started longest()-1 bytes
+    // early: independent chains of loads instead of one.
+    // Ranges are run in groups of markGroup bytes, markChains chains to a group; a range that is
+    // a multiple of markGroup long has no serial rest.
+    static constexpr std::size_t markChains = 8;
+    static constexpr std::size_t markGroup = std::size_t{1} << 13;
     void markStates(const unsigned char* base, std::size_t from, std::size_t to, Entry* entries,
                     std::size_t& depthAtEnd) const;
     // A bit for each of the entries [0, 64) (all readable), set where a from-sequence ends;
