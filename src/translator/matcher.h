@@ -17,12 +17,13 @@
 //   fail links), so a table built to defeat the walk (a long sequence that almost occurs
 //   everywhere) costs no more than walkCap + a constant per byte.
 // Tables with many start bytes, on input where they are frequent: a forward Aho-Corasick
-// automaton as a full transition table over byte classes (when it fits automatonBudget) finds
-// every position where a from-sequence ends, in eight interleaved chains. Its entries are 16 bits
-// (the target state and an output bit), so that the table of a few hundred short words stays
-// near the fastest cache and a section's entries take half the room. Where one ends, the
-// only positions that can begin an occurrence ending there or later are the state's string
-// and its suffix links; a terminal one is the answer, any other is walked on from its node
+// automaton as a full transition table over byte classes (when it has at most maxStates states
+// and fits automatonBudget) finds every position where a from-sequence ends, in eight
+// interleaved chains of loads. Its entries are 16 bits (the target state and an output bit), so
+// that the table of a few hundred short words (about 120 KiB) stays in the near caches and a
+// section's entries take half the room; larger tables keep to walks and windows. Where one
+// ends, the only positions that can begin an occurrence ending there or later are the state's
+// string and its suffix links; a terminal one is the answer, any other is walked on from its node
 // (capped as above). Each position is looked at a bounded number of times: linear again.
 // Both tries keep their edges in one open-addressing hash table keyed by (node, byte), the
 // root's children in a 256-wide table and the forward trie's second level in a 65536-wide one,
@@ -89,10 +90,9 @@ public:
 
     // The automaton's entry for every position of [from, to), the automaton started at
     // `from`, written to entries[0 .. to-from). Its state depends only on the last longest()
-    // bytes, so the range is cut into parts run side by side, each started longest()-1 bytes
-    // early: independent chains of loads instead of one.
-    // Ranges are run in groups of markGroup bytes, markChains chains to a group; a range that is
-    // a multiple of markGroup long has no serial rest.
+    // bytes, so the range is run in groups of markGroup bytes, each cut into markChains parts run
+    // side by side and started longest()-1 bytes early: independent chains of loads instead of
+    // one. What is left after the last whole group runs as one chain.
     static constexpr std::size_t markChains = 8;
     static constexpr std::size_t markGroup = std::size_t{1} << 13;
     void markStates(const unsigned char* base, std::size_t from, std::size_t to, Entry* entries,
