@@ -358,7 +358,15 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     stateInfo_.resize(states);
     for (std::size_t v = 0; v < states; ++v) {
         output[v] = v != 0 && (forward_.terminal[v] != noMatch || output[fail[v]]);
-        stateInfo_[v] = std::uint32_t{depth_[v]} << 16 | forward_.terminal[v];
+        const PatternId terminal = forward_.terminal[v];
+        static_assert(SubstitutionTable::longestSequence < 0x200, "depths and replacement lengths take 9 bits");
+        assert(replacements_.size() < 0x40000000);
+        std::uint64_t info = std::uint64_t{terminal} << 48 | depth_[v];
+        if (terminal != noMatch) {
+            const PatternInfo& pattern = patterns_[terminal];
+            info |= std::uint64_t{pattern.replacementStart} << 18 | std::uint64_t{pattern.replacementLength} << 9;
+        }
+        stateInfo_[v] = info;
     }
     std::vector<std::uint16_t>().swap(depth_);
     auto entry = [&](std::uint32_t target) {

@@ -105,8 +105,14 @@ public:
     static constexpr std::size_t maxStates = std::size_t{1} << 15;
     // A state of the automaton is a node of the forward trie: its string, its depth, the
     // pattern it completes, and the next shorter suffix that is also a node.
-    std::size_t depthOfState(std::uint32_t state) const { return stateInfo_[state] >> 16; }
-    PatternId terminalOf(std::uint32_t state) const { return static_cast<PatternId>(stateInfo_[state]); }
+    std::size_t depthOfState(std::uint32_t state) const { return stateInfo_[state] & 0x1FF; }
+    PatternId terminalOf(std::uint32_t state) const { return static_cast<PatternId>(stateInfo_[state] >> 48); }
+    // The replacement of a terminal state's pattern, from the same record as its depth (which
+    // is the pattern's length): one load less between an ending and its output.
+    std::span<const unsigned char> replacementOf(std::uint32_t state) const {
+        const std::uint64_t info = stateInfo_[state];
+        return {replacements_.data() + (info >> 18 & 0x3FFFFFFF), static_cast<std::size_t>(info >> 9 & 0x1FF)};
+    }
     std::uint32_t failOf(std::uint32_t state) const { return forwardFail_[state]; }
     // Goes on from a non-terminal node of the forward trie with the bytes from `next`: the
     // first terminal reached, no match, or undecided after walkCap more bytes.
@@ -173,7 +179,9 @@ private:
     std::uint32_t classShift_ = 0;
     std::vector<Entry> next_;                 // by state << classShift_ | class
     std::vector<std::uint16_t> depth_;        // per state of forward_, while it is built
-    std::vector<std::uint32_t> stateInfo_;    // per state of forward_: depth << 16 | terminal
+    // Per state of forward_: terminal << 48 | replacement start << 18 | replacement length << 9
+    // | depth, the replacement's for a terminal state only.
+    std::vector<std::uint64_t> stateInfo_;
     std::vector<std::uint32_t> forwardFail_;  // per state of forward_
 };
 

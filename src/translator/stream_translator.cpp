@@ -220,7 +220,9 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
                     i = p;
                     const Matcher::PatternId terminal = matcher_.terminalOf(node);
                     if (terminal != Matcher::noMatch) {
-                        i = decide(p, terminal);
+                        auto to = matcher_.replacementOf(node);
+                        put(to.data(), to.size());
+                        i = after;
                         resumed = true;
                         break;
                     }
