@@ -346,23 +346,31 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     while (classes < representative.size()) classes *= 2;
     classShift_ = static_cast<std::uint32_t>(__builtin_ctzll(classes));
     const std::size_t states = forward_.terminal.size();
-    if (!forced && (startByteCount_ <= static_cast<int>(startBytes_.size()) ||
-                    states * classes * sizeof(std::uint32_t) > automatonBudget)) {
+    if (states > maxStates || (!forced && (startByteCount_ <= static_cast<int>(startBytes_.size()) ||
+                                           states * classes * sizeof(Entry) > automatonBudget))) {
         std::vector<std::uint16_t>().swap(depth_);
         return;
     }
-    assert(states * classes < outputFlag);
+    assert(states <= maxStates);
     forwardFail_ = fail;
     // A state has an output when a from-sequence ends there: its own or one along its links.
     std::vector<bool> output(states, false);
     stateInfo_.resize(states);
     for (std::size_t v = 0; v < states; ++v) {
         output[v] = v != 0 && (forward_.terminal[v] != noMatch || output[fail[v]]);
-        stateInfo_[v] = std::uint32_t{depth_[v]} << 16 | forward_.terminal[v];
+        const PatternId terminal = forward_.terminal[v];
+        static_assert(SubstitutionTable::longestSequence < 0x200, "depths and replacement lengths take 9 bits");
+        assert(replacements_.size() < 0x40000000);
+        std::uint64_t info = std::uint64_t{terminal} << 48 | depth_[v];
+        if (terminal != noMatch) {
+            const PatternInfo& pattern = patterns_[terminal];
+            info |= std::uint64_t{pattern.replacementStart} << 18 | std::uint64_t{pattern.replacementLength} << 9;
+        }
+        stateInfo_[v] = info;
     }
     std::vector<std::uint16_t>().swap(depth_);
     auto entry = [&](std::uint32_t target) {
-        return static_cast<std::uint32_t>(target * classes) | (output[target] ? outputFlag : 0);
+        return static_cast<Entry>(target << 1 | (output[target] ? 1u : 0u));
     };
     next_.assign(states * classes, 0);
     for (std::uint32_t v = 0; v < states; ++v) {
@@ -378,57 +386,78 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     }
 }
 
-void Matcher::markStates(const unsigned char* base, std::size_t from, std::size_t to, std::uint32_t* entries,
-                         std::size_t& depthAtEnd) const {
-    assert(hasAutomaton());
-    const std::uint32_t* next = next_.data();
-    const std::uint8_t* classOf = classOf_.data();
-    constexpr std::uint32_t mask = ~outputFlag;
-    const std::size_t n = to - from;
-    const std::size_t warmup = longest_ > 0 ? longest_ - 1 : 0;
-    std::size_t part = n / 4;
-    if (part < 4 * warmup + 64) part = 0;  // too short to pay for the warm-up
-    const unsigned char* q = base + from;
+namespace {
+
+// The automaton over [q, q + n), with the row width a constant so that a step is a load, a
+// shift and an add. Groups of `parts` parts of constant length run side by side, each part
+// but the first started `warmup` bytes early (its state depends only on that many bytes before
+// it); constant offsets keep every chain's state in a register. The rest continues the last
+// part.
+template <std::uint32_t shift>
+std::uint32_t markParts(const Matcher::Entry* next, const std::uint8_t* classOf, const unsigned char* q,
+                        std::size_t n, std::size_t warmup, Matcher::Entry* entries) {
+    constexpr std::size_t parts = Matcher::markChains;
+    constexpr std::size_t partLength = Matcher::markGroup / parts;
+    static_assert(partLength > SubstitutionTable::longestSequence);
+    auto step = [&](std::uint32_t x, unsigned char c) { return std::uint32_t{next[(x >> 1 << shift) + classOf[c]]}; };
     std::uint32_t last = 0;
     std::size_t k = 0;
-    if (part > 0) {
-        // Parts 1-3 are warmed up over the bytes before them; part 0 starts at `from`.
-        std::uint32_t x0 = 0, x1 = 0, x2 = 0, x3 = 0;
-        for (std::size_t t = part - warmup; t < part; ++t) {
-            x1 = next[(x1 & mask) + classOf[q[t]]];
-            x2 = next[(x2 & mask) + classOf[q[t + part]]];
-            x3 = next[(x3 & mask) + classOf[q[t + 2 * part]]];
+    for (; k + Matcher::markGroup <= n; k += Matcher::markGroup) {
+        const unsigned char* g = q + k;
+        Matcher::Entry* out = entries + k;
+        std::uint32_t x[parts] = {last};
+        for (std::size_t t = partLength - warmup; t < partLength; ++t)
+            for (std::size_t j = 1; j < parts; ++j) x[j] = step(x[j], g[t + (j - 1) * partLength]);
+        for (std::size_t t = 0; t < partLength; ++t) {
+            for (std::size_t j = 0; j < parts; ++j) {
+                x[j] = step(x[j], g[t + j * partLength]);
+                out[t + j * partLength] = static_cast<Matcher::Entry>(x[j]);
+            }
         }
-        for (std::size_t t = 0; t < part; ++t) {
-            x0 = next[(x0 & mask) + classOf[q[t]]];
-            x1 = next[(x1 & mask) + classOf[q[t + part]]];
-            x2 = next[(x2 & mask) + classOf[q[t + 2 * part]]];
-            x3 = next[(x3 & mask) + classOf[q[t + 3 * part]]];
-            entries[t] = x0;
-            entries[t + part] = x1;
-            entries[t + 2 * part] = x2;
-            entries[t + 3 * part] = x3;
-        }
-        last = x3;
-        k = 4 * part;
+        last = x[parts - 1];
     }
-    // The rest continues the last part (or is the whole range).
     for (; k < n; ++k) {
-        last = next[(last & mask) + classOf[q[k]]];
-        entries[k] = last;
+        last = step(last, q[k]);
+        entries[k] = static_cast<Matcher::Entry>(last);
     }
-    depthAtEnd = depthOf(last);
+    return last;
 }
 
-std::uint64_t Matcher::outputMask(const std::uint32_t* entries, std::size_t count) {
+}  // namespace
+
+void Matcher::markStates(const unsigned char* base, std::size_t from, std::size_t to, Entry* entries,
+                         std::size_t& depthAtEnd) const {
+    assert(hasAutomaton());
+    const std::size_t warmup = longest_ > 0 ? longest_ - 1 : 0;
+    auto run = [&]<std::uint32_t shift>() {
+        return markParts<shift>(next_.data(), classOf_.data(), base + from, to - from, warmup, entries);
+    };
+    std::uint32_t last = 0;
+    switch (classShift_) {
+    case 0: last = run.operator()<0>(); break;
+    case 1: last = run.operator()<1>(); break;
+    case 2: last = run.operator()<2>(); break;
+    case 3: last = run.operator()<3>(); break;
+    case 4: last = run.operator()<4>(); break;
+    case 5: last = run.operator()<5>(); break;
+    case 6: last = run.operator()<6>(); break;
+    case 7: last = run.operator()<7>(); break;
+    default: last = run.operator()<8>(); break;
+    }
+    depthAtEnd = depthOf(static_cast<Entry>(last));
+}
+
+std::uint64_t Matcher::outputMask(const Entry* entries, std::size_t count) {
     std::uint64_t bits = 0;
 #if defined(__SSE2__)
-    for (std::size_t k = 0; k < 64; k += 4) {
-        __m128 group = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)));
-        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_ps(group))} << k;
+    // The output bit of sixteen entries to the sign of sixteen bytes.
+    for (std::size_t k = 0; k < 64; k += 16) {
+        __m128i low = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)), 15);
+        __m128i high = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k + 8)), 15);
+        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)))} << k;
     }
 #else
-    for (std::size_t k = 0; k < 64; ++k) bits |= std::uint64_t{entries[k] >> 31} << k;
+    for (std::size_t k = 0; k < 64; ++k) bits |= std::uint64_t{entries[k] & 1u} << k;
 #endif
     return count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
 }

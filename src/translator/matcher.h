@@ -17,10 +17,13 @@
 //   fail links), so a table built to defeat the walk (a long sequence that almost occurs
 //   everywhere) costs no more than walkCap + a constant per byte.
 // Tables with many start bytes, on input where they are frequent: a forward Aho-Corasick
-// automaton as a full transition table over byte classes (when it fits automatonBudget) finds
-// every position where a from-sequence ends, in four interleaved chains. Where one ends, the
-// only positions that can begin an occurrence ending there or later are the state's string
-// and its suffix links; a terminal one is the answer, any other is walked on from its node
+// automaton as a full transition table over byte classes (when it has at most maxStates states
+// and fits automatonBudget) finds every position where a from-sequence ends, in eight
+// interleaved chains of loads. Its entries are 16 bits (the target state and an output bit), so
+// that the table of a few hundred short words (about 120 KiB) stays in the near caches and a
+// section's entries take half the room; larger tables keep to walks and windows. Where one
+// ends, the only positions that can begin an occurrence ending there or later are the state's
+// string and its suffix links; a terminal one is the answer, any other is walked on from its node
 // (capped as above). Each position is looked at a bounded number of times: linear again.
 // Both tries keep their edges in one open-addressing hash table keyed by (node, byte), the
 // root's children in a 256-wide table and the forward trie's second level in a 65536-wide one,
@@ -49,7 +52,8 @@ public:
     // always, the automaton when the table has more start bytes than the fast scan handles
     // and the automaton fits its budget (or always, or never, for tests).
     enum class Choice { automatic, automaton, walkOnly };
-    static constexpr std::size_t automatonBudget = std::size_t{4} << 20;
+    static constexpr std::size_t automatonBudget = std::size_t{2} << 20;
+    using Entry = std::uint16_t;  // state << 1 | output
 
     explicit Matcher(const SubstitutionTable& table, Choice choice = Choice::automatic);
 
@@ -80,24 +84,35 @@ public:
                     PatternId* shortest) const;
 
     // The forward automaton for tables with many start bytes: a full transition table over
-    // byte classes, one load a byte, that tells where from-sequences end.
+    // byte classes, one load a byte, that tells where from-sequences end. Offered when it has
+    // at most maxStates states and fits automatonBudget.
     bool hasAutomaton() const { return !next_.empty(); }
 
     // The automaton's entry for every position of [from, to), the automaton started at
     // `from`, written to entries[0 .. to-from). Its state depends only on the last longest()
-    // bytes, so the range is cut into four parts run side by side, each started longest()-1
-    // bytes early: four independent chains of loads instead of one.
-    void markStates(const unsigned char* base, std::size_t from, std::size_t to, std::uint32_t* entries,
+    // bytes, so the range is run in groups of markGroup bytes, each cut into markChains parts run
+    // side by side and started longest()-1 bytes early: independent chains of loads instead of
+    // one. What is left after the last whole group runs as one chain.
+    static constexpr std::size_t markChains = 8;
+    static constexpr std::size_t markGroup = std::size_t{1} << 13;
+    void markStates(const unsigned char* base, std::size_t from, std::size_t to, Entry* entries,
                     std::size_t& depthAtEnd) const;
     // A bit for each of the entries [0, 64) (all readable), set where a from-sequence ends;
     // bits from `count` on are clear.
-    static std::uint64_t outputMask(const std::uint32_t* entries, std::size_t count);
-    std::size_t depthOf(std::uint32_t entry) const { return depthOfState(stateOf(entry)); }
-    std::uint32_t stateOf(std::uint32_t entry) const { return (entry & ~outputFlag) >> classShift_; }
+    static std::uint64_t outputMask(const Entry* entries, std::size_t count);
+    std::size_t depthOf(Entry entry) const { return depthOfState(stateOf(entry)); }
+    static std::uint32_t stateOf(Entry entry) { return entry >> 1u; }
+    static constexpr std::size_t maxStates = std::size_t{1} << 15;
     // A state of the automaton is a node of the forward trie: its string, its depth, the
     // pattern it completes, and the next shorter suffix that is also a node.
-    std::size_t depthOfState(std::uint32_t state) const { return stateInfo_[state] >> 16; }
-    PatternId terminalOf(std::uint32_t state) const { return static_cast<PatternId>(stateInfo_[state]); }
+    std::size_t depthOfState(std::uint32_t state) const { return stateInfo_[state] & 0x1FF; }
+    PatternId terminalOf(std::uint32_t state) const { return static_cast<PatternId>(stateInfo_[state] >> 48); }
+    // The replacement of a terminal state's pattern, from the same record as its depth (which
+    // is the pattern's length): one load less between an ending and its output.
+    std::span<const unsigned char> replacementOf(std::uint32_t state) const {
+        const std::uint64_t info = stateInfo_[state];
+        return {replacements_.data() + (info >> 18 & 0x3FFFFFFF), static_cast<std::size_t>(info >> 9 & 0x1FF)};
+    }
     std::uint32_t failOf(std::uint32_t state) const { return forwardFail_[state]; }
     // Goes on from a non-terminal node of the forward trie with the bytes from `next`: the
     // first terminal reached, no match, or undecided after walkCap more bytes.
@@ -134,7 +149,6 @@ public:
     };
 
 private:
-    static constexpr std::uint32_t outputFlag = 0x80000000u;
     void buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced);
 
     enum class ScanKind { none, single, few, table };
@@ -163,9 +177,11 @@ private:
 
     std::array<std::uint8_t, 256> classOf_{};
     std::uint32_t classShift_ = 0;
-    std::vector<std::uint32_t> next_;         // state * classes + class: target * classes | output
+    std::vector<Entry> next_;                 // by state << classShift_ | class
     std::vector<std::uint16_t> depth_;        // per state of forward_, while it is built
-    std::vector<std::uint32_t> stateInfo_;    // per state of forward_: depth << 16 | terminal
+    // Per state of forward_: terminal << 48 | replacement start << 18 | replacement length << 9
+    // | depth, the replacement's for a terminal state only.
+    std::vector<std::uint64_t> stateInfo_;
     std::vector<std::uint32_t> forwardFail_;  // per state of forward_
 };
 

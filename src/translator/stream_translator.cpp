@@ -153,6 +153,37 @@ std::size_t StreamTranslator::translateSparse(std::size_t end, std::size_t limit
 
 std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit, bool atEnd) {
     const unsigned char* buf = in_.data();
+    // The output position lives in a register here: the copies go through unsigned char, which
+    // may alias any member, so outUsed_ would be stored and reloaded at every copy. It goes
+    // back to outUsed_ around the calls that write output on their own.
+    unsigned char* const outBase = out_.data();
+    unsigned char* const outFastEnd = outBase + out_.size() - smallCopy;
+    unsigned char* o = outBase + outUsed_;
+    auto put = [&](const unsigned char* bytes, std::size_t n) {
+        if (n <= smallCopy && o <= outFastEnd) [[likely]] {
+            std::memcpy(o, bytes, smallCopy);
+            o += n;
+            return;
+        }
+        outUsed_ = static_cast<std::size_t>(o - outBase);
+        emitLong(bytes, n);
+        o = outBase + outUsed_;
+    };
+    auto decide = [&](std::size_t p, Matcher::PatternId id) {
+        if (id == Matcher::noMatch) {
+            put(buf + p, 1);
+            return p + 1;
+        }
+        auto to = matcher_.replacement(id);
+        put(to.data(), to.size());
+        return p + matcher_.length(id);
+    };
+    auto window = [&](std::size_t p) {
+        outUsed_ = static_cast<std::size_t>(o - outBase);
+        const std::size_t next = runWindow(p, end, limit);
+        o = outBase + outUsed_;
+        return next;
+    };
     std::size_t i = 0;
     while (i < end) {
         // One section at a time: the automaton's states over it, then the decisions at the
@@ -171,7 +202,7 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
                     pending &= pending - 1;
                     continue;
                 }
-                const std::uint32_t entry = entries_[at - sectionStart];
+                const Matcher::Entry entry = entries_[at - sectionStart];
                 // The positions p in [i, at] where text[p..at] is a node of the trie are
                 // the only ones that can begin an occurrence ending here or later: they are
                 // the state and its fail links, longest first. No occurrence that begins at
@@ -185,30 +216,35 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
                 bool again = false;
                 for (; node != 0 && !resumed; node = matcher_.failOf(node)) {
                     const std::size_t p = after - matcher_.depthOfState(node);
-                    emit(buf + i, p - i);
+                    put(buf + i, p - i);
                     i = p;
                     const Matcher::PatternId terminal = matcher_.terminalOf(node);
                     if (terminal != Matcher::noMatch) {
-                        i = emitDecision(p, terminal);
+                        auto to = matcher_.replacementOf(node);
+                        put(to.data(), to.size());
+                        i = after;
                         resumed = true;
                         break;
                     }
-                    if (p >= limit) return p;
+                    if (p >= limit) {
+                        outUsed_ = static_cast<std::size_t>(o - outBase);
+                        return p;
+                    }
                     Matcher::WalkResult found = matcher_.walkFrom(node, buf + after, buf + end);
                     if (!found.decided) {
-                        i = runWindow(p, end, limit);
+                        i = window(p);
                         resumed = true;
                         // A window cut short by the end of the buffer may stop before `at`.
                         again = i <= at;
                     } else if (found.id != Matcher::noMatch) {
-                        i = emitDecision(p, found.id);
+                        i = decide(p, found.id);
                         resumed = true;
                     } else {
-                        i = emitDecision(p, Matcher::noMatch);
+                        i = decide(p, Matcher::noMatch);
                     }
                 }
                 if (!resumed) {
-                    emit(buf + i, after - i);
+                    put(buf + i, after - i);
                     i = after;
                 }
                 if (!again) pending &= pending - 1;
@@ -218,11 +254,12 @@ std::size_t StreamTranslator::translateDense(std::size_t end, std::size_t limit,
         // after it.
         const std::size_t open = sectionEnd == end && atEnd ? 0 : depthAtEnd;
         if (i + open < sectionEnd) {
-            emit(buf + i, sectionEnd - open - i);
+            put(buf + i, sectionEnd - open - i);
             i = sectionEnd - open;
         }
         if (sectionEnd == end) break;
     }
+    outUsed_ = static_cast<std::size_t>(o - outBase);
     return i;
 }
 

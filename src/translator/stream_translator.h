@@ -22,6 +22,7 @@ public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
     static constexpr std::size_t windowSize = std::size_t{1} << 15;
     static constexpr std::size_t sectionSize = std::size_t{1} << 15;
+    static_assert(sectionSize % Matcher::markGroup == 0, "full sections are marked without a serial rest");
 
     // How start bytes are decided: walks and windows, the automaton, or (normally) whichever
     // suits the density of start bytes in a sample of each block.
@@ -62,5 +63,5 @@ private:
     std::vector<unsigned char> out_;
     std::size_t outUsed_ = 0;
     std::vector<Matcher::PatternId> window_;
-    std::vector<std::uint32_t> entries_;  // the automaton's entry per position of a section
+    std::vector<Matcher::Entry> entries_;  // the automaton's entry per position of a section
 };

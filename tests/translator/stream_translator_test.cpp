@@ -190,3 +190,41 @@ TEST(StreamTranslator, TablesThatDefeatANaiveWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The automaton takes at most Matcher::maxStates states (its entries are 16 bits): a table
+// with more is decided by walks and windows even when the automaton is asked for, and one just
+// under the limit runs the automaton with long words, whose parts start far before their
+// positions. Both must agree with the model.
+TEST(StreamTranslator, TablesAroundTheAutomatonsSizeLimit) {
+    std::mt19937 rng(7);
+    auto randomWord = [&](std::size_t length) {
+        ByteString word;
+        for (std::size_t k = 0; k < length; ++k) word.push_back(static_cast<unsigned char>('a' + rng() % 16));
+        return word;
+    };
+    struct Size {
+        std::size_t pairs, length;
+        bool automaton;
+    };
+    const Size sizes[] = {{200, 250, false}, {120, 250, true}};
+    for (const Size& size : sizes) {
+        std::vector<std::pair<ByteString, ByteString>> pairs;
+        for (std::size_t p = 0; p < size.pairs; ++p) pairs.emplace_back(randomWord(size.length), text("#"));
+        SubstitutionTable table = makeTable(pairs);
+        ASSERT_EQ(Matcher(table, Matcher::Choice::automaton).hasAutomaton(), size.automaton) << size.pairs;
+        ByteString input;
+        while (input.size() < 100000) {
+            const ByteString& from = pairs[rng() % pairs.size()].first;
+            input += rng() % 3 == 0 ? from : from.substr(0, rng() % from.size());
+            input += randomWord(rng() % 20);
+        }
+        const ByteString expected = modelTranslate(table, input);
+        for (Way way : allWays)
+            EXPECT_EQ(translateBytes(table, input, StreamTranslator::defaultBlockSize, way), expected)
+                << size.pairs << " pairs (" << wayName(way) << ")";
+    }
+}
+
+}  // namespace
