@@ -13,11 +13,6 @@ using namespace std::literals;
 
 namespace {
 
-std::string trimmed(std::string row) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
 TEST(PromptLine, ReplyFollowsThePromptOnOneLine) {
     ScriptedConsole s;
     s.display.type("DATX\x08" "A.BIN\n");

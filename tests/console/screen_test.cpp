@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string trimmed(std::string row) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
 TEST(ScreenRules, EightyCharactersLeaveTheLineEndPending) {
     ScriptedConsole s;
     const std::string full(80, 'a');

@@ -95,6 +95,12 @@ struct ScriptedConsole {
     Console console{display, printer};
 };
 
+// A screen row without its trailing blanks.
+inline std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
 // Runs the action and gives the status of the ProgramEnd it ends with, or -1 when it returns.
 template <typename Action>
 int endStatusOf(Action&& action) {
