@@ -11,7 +11,7 @@
 #include "console/display.h"
 #include "console/printer_channel.h"
 #include "console/program_end.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "translator/translator.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "definition/definition_reader.h"
 #include "definition/parse_section.h"
 #include "definition/record_section.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdio>
 
-#include "console/ascii_case.h"
+#include "state/ascii_case.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // line is a from-sequence, ",", a to-sequence; a sequence is items /H.., /D.., /B.. or /"..".
 #pragma once
 
-#include "definition/substitution_table.h"
+#include "state/substitution_table.h"
 
 class DefinitionReader;
 

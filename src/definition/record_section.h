@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "definition/record_layout.h"
+#include "state/record_layout.h"
 
 class DefinitionReader;
 

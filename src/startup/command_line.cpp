@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "console/ascii_case.h"
-#include "startup/run_state.h"
+#include "state/ascii_case.h"
+#include "state/run_state.h"
 
 namespace {
 

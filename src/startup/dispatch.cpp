@@ -13,7 +13,7 @@
 #include "definition/definition_error.h"
 #include "startup/dos_names.h"
 #include "startup/prompts.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "translator/translator.h"
 #include "viewer/viewer.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/ascii_case.h"
+#include "state/ascii_case.h"
 
 namespace {
 

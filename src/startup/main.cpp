@@ -20,7 +20,7 @@
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/stream_display.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "startup/startup.h"
 #include "startup/usage.h"
 

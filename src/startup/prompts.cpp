@@ -5,11 +5,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "console/ascii_case.h"
+#include "state/ascii_case.h"
 #include "console/console.h"
 #include "console/program_end.h"
 #include "startup/dos_names.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "startup/command_line.h"
 #include "startup/prompts.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

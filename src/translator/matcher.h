@@ -37,7 +37,7 @@
 #include <span>
 #include <vector>
 
-#include "definition/substitution_table.h"
+#include "state/substitution_table.h"
 
 class Matcher {
 public:

@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/signals.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "translator/matcher.h"
 #include "translator/stream_translator.h"
 

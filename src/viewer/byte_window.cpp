@@ -5,7 +5,7 @@
 #include <cassert>
 #include <string>
 
-#include "startup/files.h"
+#include "state/files.h"
 
 void readInputBytes(const InputFile& file, std::int64_t position, std::span<unsigned char> buffer) {
     const std::size_t got = file.readAt(position, buffer);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cassert>
 
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "viewer/byte_window.h"
 #include "viewer/dump_line.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "console/ascii_case.h"
+#include "state/ascii_case.h"
 #include "console/console.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "viewer/byte_window.h"
 #include "viewer/dump_line.h"
 #include "viewer/step_runner.h"

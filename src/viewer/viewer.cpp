@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/ascii_case.h"
+#include "state/ascii_case.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_end.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "viewer/page.h"
 #include "viewer/printing.h"
 #include "viewer/step_runner.h"

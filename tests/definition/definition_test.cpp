@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "definition/definition_texts.h"
-#include "startup/files.h"
+#include "state/files.h"
 #include "support/temp_dir.h"
 
 namespace {

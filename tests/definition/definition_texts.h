@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "definition/definition.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 struct DefinitionOutcome {
     RunState state;

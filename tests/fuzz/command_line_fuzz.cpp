@@ -10,7 +10,7 @@
 #include "console/reply.h"
 #include "fuzz/table_invariants.h"
 #include "startup/command_line.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

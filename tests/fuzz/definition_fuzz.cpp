@@ -8,7 +8,7 @@
 #include "definition/definition.h"
 #include "definition/definition_error.h"
 #include "fuzz/table_invariants.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     RunState state;

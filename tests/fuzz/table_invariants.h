@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "definition/record_layout.h"
-#include "definition/substitution_table.h"
+#include "state/record_layout.h"
+#include "state/substitution_table.h"
 
 [[noreturn]] inline void invariantBroken(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "console/program_end.h"
 #include "definition/definition_error.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "startup/startup.h"
 #include "support/scripted_display.h"
 #include "support/temp_dir.h"

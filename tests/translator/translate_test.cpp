@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/signals.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "support/scripted_display.h"
 #include "translator/translator.h"
 #include "translator_model.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "definition/substitution_table.h"
+#include "state/substitution_table.h"
 #include "translator/matcher.h"
 #include "translator/stream_translator.h"
 

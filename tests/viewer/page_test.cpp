@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "startup/files.h"
+#include "state/files.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/files.h"
+#include "state/files.h"
 #include "viewer/step_runner.h"
 #include "viewer_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "console/keys.h"
 #include "console/printer_channel.h"
 #include "console/screen.h"
-#include "startup/run_state.h"
+#include "state/run_state.h"
 #include "support/temp_dir.h"
 
 class FakeDisplay : public Display {

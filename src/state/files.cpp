@@ -1,5 +1,5 @@
 // The three files over POSIX descriptors: positioned reads, sequential writes, lengths.
-#include "startup/files.h"
+#include "state/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

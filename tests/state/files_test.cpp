@@ -1,5 +1,5 @@
 // Opening the three files: what fails at once instead of hanging or being read wrongly.
-#include "startup/files.h"
+#include "state/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

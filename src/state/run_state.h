@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "definition/record_layout.h"
-#include "definition/substitution_table.h"
-#include "startup/files.h"
+#include "state/record_layout.h"
+#include "state/substitution_table.h"
+#include "state/files.h"
 
 struct RunState {
     // File names and their flags.

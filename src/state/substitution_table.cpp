@@ -1,5 +1,5 @@
 // Byte order and the carrying insertion of the substitution table.
-#include "definition/substitution_table.h"
+#include "state/substitution_table.h"
 
 #include <algorithm>
 #include <cassert>
