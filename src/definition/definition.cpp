@@ -16,8 +16,6 @@
 
 namespace {
 
-enum Statement { none = 0, infile = 1, outfile = 2, viewmode = 3, record = 4, parse = 5 };
-
 constexpr std::array<std::string_view, 6> statementNames{
     "", "INFILE statement", "OUTFILE statement", "VIEWMODE statement", "RECORD section", "PARSE section"};
 constexpr std::array<std::string_view, 6> keywords{"", "INFILE", "OUTFILE", "VIEWMODE", "RECORD", "PARSE"};
@@ -38,12 +36,14 @@ private:
     DefinitionReader& reader_;
     RunState& state_;
     std::array<bool, 6> seen_{};  // infileSeen ... parseSeen, by statement number
+
+    static std::size_t number(Statement statement) { return static_cast<std::size_t>(statement); }
 };
 
 void StatementReader::readStatements() {
     bool afterLoneLineEnd = false;
     for (;;) {
-        state_.currentStatement = none;
+        state_.currentStatement = Statement::none;
         reader_.readChar();
         bool statementRead = readStatement(afterLoneLineEnd);
         // The byte after a statement's line-end character is passed over unexamined: the LF
@@ -55,11 +55,11 @@ void StatementReader::readStatements() {
 // One statement, or a byte from 0x00 to 0x20 between statements (false).
 bool StatementReader::readStatement(bool afterLoneLineEnd) {
     switch (reader_.currentChar()) {
-    case 'I': begin(infile); readInfile(); return true;
-    case 'O': begin(outfile); readOutfile(); return true;
-    case 'V': begin(viewmode); readViewmode(); return true;
-    case 'R': begin(record); readRecordSection(reader_, state_.recordLayout); return true;
-    case 'P': begin(parse); readParseSection(reader_, state_.substitutions); return true;
+    case 'I': begin(Statement::infile); readInfile(); return true;
+    case 'O': begin(Statement::outfile); readOutfile(); return true;
+    case 'V': begin(Statement::viewmode); readViewmode(); return true;
+    case 'R': begin(Statement::record); readRecordSection(reader_, state_.recordLayout); return true;
+    case 'P': begin(Statement::parse); readParseSection(reader_, state_.substitutions); return true;
     default:
         if (reader_.currentChar() <= 0x20) return false;
         reader_.fail(afterLoneLineEnd
@@ -69,8 +69,8 @@ bool StatementReader::readStatement(bool afterLoneLineEnd) {
 }
 
 void StatementReader::begin(Statement statement) {
-    if (seen_[statement]) reader_.fail(std::string(keywords[statement]) + " given a second time");
-    seen_[statement] = true;
+    if (seen_[number(statement)]) reader_.fail(std::string(keywords[number(statement)]) + " given a second time");
+    seen_[number(statement)] = true;
     state_.currentStatement = statement;
 }
 
@@ -90,10 +90,10 @@ void StatementReader::readViewmode() {
     reader_.matchKeywordTail("IEWMODE");
     reader_.expectEquals("VIEWMODE");
     switch (reader_.currentChar()) {
-    case 'A': reader_.matchKeywordTail("SCII"); state_.viewMode = 1; break;
-    case 'H': reader_.matchKeywordTail("EX"); state_.viewMode = 2; break;
-    case 'M': reader_.matchKeywordTail("IXED"); state_.viewMode = 0; break;
-    case 'D': reader_.matchKeywordTail("EFINED"); state_.viewMode = 3; break;
+    case 'A': reader_.matchKeywordTail("SCII"); state_.viewMode = ViewMode::ascii; break;
+    case 'H': reader_.matchKeywordTail("EX"); state_.viewMode = ViewMode::hex; break;
+    case 'M': reader_.matchKeywordTail("IXED"); state_.viewMode = ViewMode::mixed; break;
+    case 'D': reader_.matchKeywordTail("EFINED"); state_.viewMode = ViewMode::defined; break;
     default: reader_.fail("ASCII, HEX, MIXED or DEFINED expected after VIEWMODE =");
     }
     reader_.expectLineEnd("line end expected after the VIEWMODE value");
@@ -141,8 +141,8 @@ void readDefinitionText(RunState& state, std::span<const unsigned char> text) {
 }
 
 DefinitionFileError endedInsideStatement(const RunState& state, const EndOfDefinition& end) {
-    assert(state.currentStatement > none && state.currentStatement <= parse);
-    std::string cause = "end of file inside " + std::string(statementNames[state.currentStatement]);
+    assert(state.currentStatement != Statement::none);
+    std::string cause = "end of file inside " + std::string(statementNames[static_cast<std::size_t>(state.currentStatement)]);
     if (end.afterLoneLineEnd) cause += " (the last line does not end in CR LF)";
     return DefinitionFileError(cause, end.line, end.column);
 }

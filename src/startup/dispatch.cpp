@@ -19,15 +19,15 @@
 
 namespace {
 
-// One of the three files: its number, its message and where the menu's R and N lead.
+// One of the three files: the stage its failure names, its message and where the menu's R leads.
 struct FileKind {
-    int number;
+    RetryStage stage;
     const char* failureText;
     HandOver retry;
 };
-constexpr FileKind inputKind{1, "Unable to Open Input File ", HandOver::openFromInput};
-constexpr FileKind definitionKind{2, "Unable to Open Definition File ", HandOver::openFromDefinition};
-constexpr FileKind outputKind{3, "Unable to Open Output File ", HandOver::openFromOutput};
+constexpr FileKind inputKind{RetryStage::input, "Unable to Open Input File ", HandOver::openFromInput};
+constexpr FileKind definitionKind{RetryStage::definition, "Unable to Open Definition File ", HandOver::openFromDefinition};
+constexpr FileKind outputKind{RetryStage::output, "Unable to Open Output File ", HandOver::openFromOutput};
 
 // The recovery menu after an open failure; retryStage names the failed file.
 HandOver openFailureMenu(const FileKind& kind, RunState& state, Console& console) {
@@ -38,9 +38,9 @@ HandOver openFailureMenu(const FileKind& kind, RunState& state, Console& console
     case 'Q':
         endProgram();
     case 'N':
-        if (state.retryStage == 1) state.inGiven = false;
-        if (state.retryStage == 2) state.defGiven = false;
-        if (state.retryStage == 3) state.outGiven = false;
+        if (state.retryStage == RetryStage::input) state.inGiven = false;
+        if (state.retryStage == RetryStage::definition) state.defGiven = false;
+        if (state.retryStage == RetryStage::output) state.outGiven = false;
         return runPrompts(state);
     default:
         return allNewNames(state);
@@ -57,7 +57,7 @@ HandOver openFailure(const FileKind& kind, const std::string& name, bool fromDef
         console.writeLine("from Definition File");
         endProgram(1, "trelvix: " + name + ": " + cause.what());
     }
-    state.retryStage = kind.number;
+    state.retryStage = kind.stage;
     return openFailureMenu(kind, state, console);
 }
 
@@ -163,7 +163,7 @@ HandOver readDefinitionStep(RunState& state, Console& console, const Phases& pha
 }
 
 HandOver endOfDefinition(RunState& state, Console& console) {
-    if (state.currentStatement != 0) definitionFailure(state, console, placeAndCause(endedInsideStatement(state)));
+    if (state.currentStatement != Statement::none) definitionFailure(state, console, placeAndCause(endedInsideStatement(state)));
     state.definitionRead = true;
     state.defGiven = false;
     // A name given on the command line or at a prompt wins over INFILE and OUTFILE.

@@ -70,9 +70,9 @@ void checkDefinitionExists(RunState& state) {
 
 HandOver runPrompts(const RunState& state) {
     switch (state.retryStage) {
-    case 2:
+    case RetryStage::definition:
         return HandOver::promptDefinition;
-    case 3:
+    case RetryStage::output:
         return HandOver::promptOutput;
     default:
         return HandOver::promptInput;
@@ -94,7 +94,7 @@ HandOver inputStage(RunState& state, Console& console) {
         state.inGiven = true;
         checkWithRetry(console, state, state.inNotFound, checkInputExists);
     }
-    return state.retryStage == 1 ? HandOver::openFromInput : HandOver::promptDefinition;
+    return state.retryStage == RetryStage::input ? HandOver::openFromInput : HandOver::promptDefinition;
 }
 
 HandOver definitionStage(RunState& state, Console& console) {
@@ -112,7 +112,7 @@ HandOver definitionStage(RunState& state, Console& console) {
         state.defGiven = true;
         checkWithRetry(console, state, state.defNotFound, checkDefinitionExists);
     }
-    return state.retryStage == 2 ? HandOver::openFromDefinition : HandOver::promptOutput;
+    return state.retryStage == RetryStage::definition ? HandOver::openFromDefinition : HandOver::promptOutput;
 }
 
 HandOver outputStage(RunState& state, Console& console) {
@@ -124,7 +124,7 @@ HandOver outputStage(RunState& state, Console& console) {
     if (state.parseWanted) return HandOver::openFromInput;
     console.writeText("Parse File (Y/N)?");
     state.parseWanted = readChoice(console, "YN") == 'Y';
-    return state.retryStage == 3 ? HandOver::openFromOutput : HandOver::openFromInput;
+    return state.retryStage == RetryStage::output ? HandOver::openFromOutput : HandOver::openFromInput;
 }
 
 char readChoice(Console& console, std::string_view letters) {
@@ -143,6 +143,6 @@ HandOver allNewNames(RunState& state) {
     state.inGiven = state.inNotFound = false;
     state.defGiven = state.defNotFound = false;
     state.outGiven = state.parseWanted = false;
-    state.retryStage = 0;
+    state.retryStage = RetryStage::none;
     return HandOver::promptInput;
 }

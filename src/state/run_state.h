@@ -10,6 +10,13 @@
 #include "state/substitution_table.h"
 #include "state/files.h"
 
+// Where the prompts resume after an open failure: the failed file, or none.
+enum class RetryStage { none = 0, input = 1, definition = 2, output = 3 };
+// The definition file's statement being read, none between statements.
+enum class Statement { none = 0, infile = 1, outfile = 2, viewmode = 3, record = 4, parse = 5 };
+// The VIEWMODE of the definition file; recorded only.
+enum class ViewMode { mixed = 0, ascii = 1, hex = 2, defined = 3 };
+
 struct RunState {
     // File names and their flags.
     std::string defPath;  // DEFPATH with a final "\"
@@ -22,16 +29,16 @@ struct RunState {
     bool parseWanted = false;
     bool inNotFound = false;
     bool defNotFound = false;
-    int retryStage = 0;  // where the prompts resume after an open failure: 0 none, 1-3 the file
+    RetryStage retryStage = RetryStage::none;
 
     // The definition file.
     bool definitionRead = false;
-    int currentStatement = 0;  // 0 none, 1 INFILE, 2 OUTFILE, 3 VIEWMODE, 4 RECORD, 5 PARSE
+    Statement currentStatement = Statement::none;
     std::string defInName;
     std::string defOutName;
     bool inFromDefinition = false;
     bool outFromDefinition = false;
-    int viewMode = 0;  // 0 MIXED, 1 ASCII, 2 HEX, 3 DEFINED; recorded only
+    ViewMode viewMode = ViewMode::mixed;
 
     // The viewer and printing. Byte positions are 1-based and 64-bit.
     std::int64_t pageStart = 0;

@@ -32,10 +32,10 @@ constexpr std::string_view workedExample =
     "END\r\n";
 
 void expectWorkedExample(const RunState& state) {
-    EXPECT_EQ(state.currentStatement, 0);
+    EXPECT_EQ(state.currentStatement, Statement::none);
     EXPECT_EQ(state.defInName, "SALES.DAT");
     EXPECT_EQ(state.defOutName, "SALES.TXT");
-    EXPECT_EQ(state.viewMode, 2);
+    EXPECT_EQ(state.viewMode, ViewMode::hex);
 
     const RecordLayout& layout = state.recordLayout;
     ASSERT_EQ(layout.entryCount(), 3);
@@ -72,23 +72,23 @@ TEST(Definition, AcceptedStatements) {
     struct Case {
         std::string_view text;
         std::string_view inName, outName;
-        int viewMode;
+        ViewMode viewMode;
     } cases[] = {
-        {"", "", "", 0},
-        {std::string_view(" \t\r\n\r\n\x01\x0C\0 ", 10), "", "", 0},
-        {"infile = a.bin\r\n", "A.BIN", "", 0},
-        {"INFILE=A.BIN\r\n", "A.BIN", "", 0},
-        {"INFILE\t=\tA.BIN\t\r\n", "A.BIN", "", 0},
-        {"  \tINFILE = A.BIN\r\n", "A.BIN", "", 0},
-        {"INFILE = C:\\DIR\\\"X\",Y.BIN\r\n", "C:\\DIR\\\"X\",Y.BIN", "", 0},
-        {"outfile = \xE9t\xE9.txt\r\n", "", "\xE9T\xE9.TXT", 0},
-        {"viewmode = mixed\r\n", "", "", 0},
-        {"VIEWMODE = ascii \r\n", "", "", 1},
-        {"VIEWMODE=HEX\r\n", "", "", 2},
-        {"VIEWMODE =\tDEFINED\r\n", "", "", 3},
-        {"OUTFILE = B\r\nPARSE\r\nEND\r\nRECORD\r\nEND\r\nINFILE = A\r\n", "A", "B", 0},
-        {"INFILE = A\r\n\x1A", "A", "", 0},  // a trailing end-of-text mark
-        {"INFILE = A\r\n\r\n\r\n   \r\n", "A", "", 0},
+        {"", "", "", ViewMode::mixed},
+        {std::string_view(" \t\r\n\r\n\x01\x0C\0 ", 10), "", "", ViewMode::mixed},
+        {"infile = a.bin\r\n", "A.BIN", "", ViewMode::mixed},
+        {"INFILE=A.BIN\r\n", "A.BIN", "", ViewMode::mixed},
+        {"INFILE\t=\tA.BIN\t\r\n", "A.BIN", "", ViewMode::mixed},
+        {"  \tINFILE = A.BIN\r\n", "A.BIN", "", ViewMode::mixed},
+        {"INFILE = C:\\DIR\\\"X\",Y.BIN\r\n", "C:\\DIR\\\"X\",Y.BIN", "", ViewMode::mixed},
+        {"outfile = \xE9t\xE9.txt\r\n", "", "\xE9T\xE9.TXT", ViewMode::mixed},
+        {"viewmode = mixed\r\n", "", "", ViewMode::mixed},
+        {"VIEWMODE = ascii \r\n", "", "", ViewMode::ascii},
+        {"VIEWMODE=HEX\r\n", "", "", ViewMode::hex},
+        {"VIEWMODE =\tDEFINED\r\n", "", "", ViewMode::defined},
+        {"OUTFILE = B\r\nPARSE\r\nEND\r\nRECORD\r\nEND\r\nINFILE = A\r\n", "A", "B", ViewMode::mixed},
+        {"INFILE = A\r\n\x1A", "A", "", ViewMode::mixed},  // a trailing end-of-text mark
+        {"INFILE = A\r\n\r\n\r\n   \r\n", "A", "", ViewMode::mixed},
     };
     for (const Case& c : cases) {
         DefinitionOutcome outcome = readText(c.text);
@@ -149,18 +149,18 @@ TEST(Definition, RejectedStatements) {
 TEST(Definition, EndInsideAStatement) {
     struct Case {
         std::string_view text;
-        int statement;
+        Statement statement;
         std::string_view expected;
     } cases[] = {
-        {"INFILE = A.BIN", 1, "1:15: end of file inside INFILE statement"},
-        {"INFILE = A.BIN\r", 1, "2:1: end of file inside INFILE statement (the last line does not end in CR LF)"},
-        {"INFILE = A.BIN\n", 1, "2:1: end of file inside INFILE statement (the last line does not end in CR LF)"},
-        {"OUTFILE =", 2, "1:10: end of file inside OUTFILE statement"},
-        {"VIEWMODE = HEX\r", 3, "2:1: end of file inside VIEWMODE statement (the last line does not end in CR LF)"},
-        {"INFILE = A\r\nRECORD\r\nDOUBLE\r\n", 4, "4:1: end of file inside RECORD section"},
-        {"PARSE\r\nEND", 5, "2:4: end of file inside PARSE section"},
-        {"PARSE\r\nEND\r", 5, "3:1: end of file inside PARSE section (the last line does not end in CR LF)"},
-        {"PARSE\r\n/H41,/H42\r\n", 5, "3:1: end of file inside PARSE section"},
+        {"INFILE = A.BIN", Statement::infile, "1:15: end of file inside INFILE statement"},
+        {"INFILE = A.BIN\r", Statement::infile, "2:1: end of file inside INFILE statement (the last line does not end in CR LF)"},
+        {"INFILE = A.BIN\n", Statement::infile, "2:1: end of file inside INFILE statement (the last line does not end in CR LF)"},
+        {"OUTFILE =", Statement::outfile, "1:10: end of file inside OUTFILE statement"},
+        {"VIEWMODE = HEX\r", Statement::viewmode, "2:1: end of file inside VIEWMODE statement (the last line does not end in CR LF)"},
+        {"INFILE = A\r\nRECORD\r\nDOUBLE\r\n", Statement::record, "4:1: end of file inside RECORD section"},
+        {"PARSE\r\nEND", Statement::parse, "2:4: end of file inside PARSE section"},
+        {"PARSE\r\nEND\r", Statement::parse, "3:1: end of file inside PARSE section (the last line does not end in CR LF)"},
+        {"PARSE\r\n/H41,/H42\r\n", Statement::parse, "3:1: end of file inside PARSE section"},
     };
     for (const Case& c : cases) {
         DefinitionOutcome outcome = readText(c.text);

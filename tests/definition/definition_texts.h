@@ -37,7 +37,7 @@ inline DefinitionOutcome readText(std::string_view text) {
 // The fault the dispatcher reports, raised or found at the end inside a statement.
 inline std::optional<DefinitionFileError> diagnosticOf(const DefinitionOutcome& outcome) {
     if (outcome.fault) return outcome.fault;
-    if (outcome.state.currentStatement != 0) return endedInsideStatement(outcome.state, *outcome.end);
+    if (outcome.state.currentStatement != Statement::none) return endedInsideStatement(outcome.state, *outcome.end);
     return std::nullopt;
 }
 

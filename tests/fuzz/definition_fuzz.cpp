@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readDefinitionText(state, std::span<const unsigned char>(data, size));
     } catch (const EndOfDefinition& end) {
         require(end.line >= 1 && end.column >= 1, "end of definition without a place");
-        checkTable(state.substitutions, state.currentStatement == 0);
+        checkTable(state.substitutions, state.currentStatement == Statement::none);
         checkLayout(state.recordLayout);
-        if (state.currentStatement != 0) {
+        if (state.currentStatement != Statement::none) {
             const DefinitionFileError fault = endedInsideStatement(state, end);
             require(fault.line() >= 1, "end inside a statement without a place");
         }

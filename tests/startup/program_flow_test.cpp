@@ -32,7 +32,7 @@ const char* const banner =
 struct DefinitionScript {
     std::string inName;
     std::string outName;
-    int statementAtEnd = 0;
+    Statement statementAtEnd = Statement::none;
     bool fault = false;
 };
 DefinitionScript definitionScript;
@@ -330,7 +330,7 @@ TEST_F(ProgramFlow, OptionAClosesEveryOpenFile) {
     EXPECT_NE(outcome.transcript.find("Unable to Open Output File NOSUCH\\OUT.TXT\n"), std::string::npos);
     EXPECT_FALSE(outcome.state.files.input.has_value());
     EXPECT_FALSE(outcome.state.files.definition.has_value());
-    EXPECT_EQ(outcome.state.retryStage, 0);
+    EXPECT_EQ(outcome.state.retryStage, RetryStage::none);
     EXPECT_FALSE(outcome.state.inGiven || outcome.state.defGiven || outcome.state.outGiven);
 }
 
@@ -411,13 +411,13 @@ TEST_F(ProgramFlow, TheDefinitionFileCompletesTheNames) {
         {"translation without an output file", {"data.bin", "/d:sales.def", "/p"}, {"", ""}, "No Output File\n", 1, ""},
         {"the file ends inside a statement",
          {"data.bin", "/d:sales.def"},
-         {"", "", 5},
+         {"", "", Statement::parse},
          "Errors in Definition File SALES.DEF\n",
          1,
          "trelvix: SALES.DEF:1:2: end of file inside PARSE section"},  // the file holds one byte
         {"a fault in the definition file",
          {"data.bin", "/d:sales.def"},
-         {"", "", 0, true},
+         {"", "", Statement::none, true},
          "Errors in Definition File SALES.DEF\n",
          1,
          "trelvix: SALES.DEF:3:7: PARSE expected"},
