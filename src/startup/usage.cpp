@@ -12,6 +12,7 @@ write "\" and quote it for the shell ('SUB\DATA.BIN'), or type it at a prompt.
 Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit
   F print the file   R print a range   S stop printing
   L printer length   P page size (lines a block)   W printer width
+  / ? find bytes forward or back (text, or /H1F/"PK" items)  N next  F1 keys
 Environment: DEFPATH  a directory also searched for definition files
   TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN)
 Definition file: text with CR LF line ends; each statement optional, once:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Finding in stream mode: F1's summary, / from the page start, N on, ? back, N after ? to Not
 # Found, a refused reply asked again, an empty reply, overlapping matches one byte apart, and
-# the whole transcript compared page by page.
+# the whole transcript compared page by page; no progress row in a transcript; the find keys in
+# --help, the manual page and the README.
 set -u
 # shellcheck source=tests/e2e/examples_lib.sh
 source "$(dirname "$0")/examples_lib.sh" "$@"
@@ -52,5 +53,11 @@ rc=$?
 [ "$rc" -eq 0 ] || bad "sparse file: exit status $rc"
 grep -q 'Searching' transcript && bad "sparse file: a progress row in the transcript"
 [ "$(grep -c -x 'Not Found' transcript)" -eq 1 ] || bad "sparse file: no Not Found"
+
+# The documentation names the find keys.
+"$bin" --help | grep -qF '/ ? find bytes' || bad "--help does not name / and ?"
+"$bin" --help | grep -qF 'F1 keys' || bad "--help does not name F1"
+grep -q '^\.SH FINDING$' "$repo/doc/trelvix.1" || bad "the manual page has no FINDING section"
+grep -q '^### Finding bytes$' "$repo/README.md" || bad "the README has no section on finding"
 
 exit $fail
