@@ -2,7 +2,9 @@
 # Finding benchmark, run by hand (not a test): the whole program in stream mode ("/" with the
 # reply, then Q) searching a 1 GiB file of random bytes in the page cache for a 4-byte and a
 # 16-byte pattern that do not occur, interleaved with LC_ALL=C grep -c -a -F for the same
-# pattern; then an 8 GiB sparse file searched to its end, with the peak memory.
+# pattern; then an 8 GiB sparse file searched to its end, with the peak memory (GNU time). The
+# first read of the sparse file makes the kernel fill the page cache with zeros, which costs
+# more than the search.
 #   bash bench/find.sh [path/to/trelvix]      (BENCH_CPUS=9 RUNS=7 by default)
 set -euo pipefail
 
@@ -13,33 +15,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# A small getrusage wrapper (see bench/viewer.sh): wall seconds and peak RSS of one run.
-cat >runstat.c <<'C'
-#include <stdio.h>
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-/* runstat KEYS OUT PROGRAM ARGS...: prints wall seconds and the peak RSS in KiB. */
-int main(int argc, char **argv) {
-    struct timespec a, b;
-    clock_gettime(CLOCK_MONOTONIC, &a);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(argv[1], O_RDONLY), out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0); dup2(out, 1);
-        execv(argv[3], argv + 3);
-        _exit(127);
-    }
-    int status; struct rusage u;
-    wait4(pid, &status, 0, &u);
-    clock_gettime(CLOCK_MONOTONIC, &b);
-    printf("%.4f %ld\n", (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9, u.ru_maxrss);
-    return 0;
+# run KEYS OUT PROGRAM ARGS...: the wall seconds of one run, stdin from KEYS, stdout to OUT.
+run() {
+    local keys=$1 out=$2 start end
+    shift 2
+    start=$EPOCHREALTIME
+    "$@" <"$keys" >"$out" || true
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
 }
-C
-cc -O2 -o runstat runstat.c
 
 echo "== 1 GiB of random bytes, cores $cpus, $runs interleaved runs each"
 head -c 1G /dev/urandom >random.bin
@@ -59,28 +43,22 @@ absent() {
     exit 1
 }
 
-grep_bin=$(command -v grep)
 for n in 4 16; do
     pattern=$(absent "$n")
     printf '/%s\nQ' "$pattern" >keys
     : >none
-    cat >grep.sh <<SH
-#!/bin/sh
-LC_ALL=C exec "$grep_bin" -c -a -F -- '$pattern' "$work/random.bin"
-SH
-    chmod +x grep.sh
     : >t.times
     : >g.times
     for ((i = 0; i < runs; i++)); do
-        taskset -c "$cpus" ./runstat keys t.out "$trelvix" random.bin >>t.times
-        taskset -c "$cpus" ./runstat none g.out ./grep.sh >>g.times
+        run keys t.out taskset -c "$cpus" "$trelvix" random.bin >>t.times
+        run none g.out env LC_ALL=C taskset -c "$cpus" grep -c -a -F -- "$pattern" random.bin >>g.times
     done
     grep -qx 'Not Found' t.out || { echo "trelvix found the pattern $pattern"; exit 1; }
     [ "$(cat g.out)" = 0 ] || { echo "grep found the pattern $pattern"; exit 1; }
     summary() {
-        sort -n "$1" | awk -v size="$size" '{ t[NR] = $1; if ($2 > rss) rss = $2 }
+        sort -n "$1" | awk -v size="$size" '{ t[NR] = $1 }
             END { m = t[int((NR + 1) / 2)]
-                  printf "%.3f s median (%.3f-%.3f), %.2f GB/s, %d KiB max RSS", m, t[1], t[NR], size / m / 1e9, rss }'
+                  printf "%.3f s median (%.3f-%.3f), %.2f GB/s", m, t[1], t[NR], size / m / 1e9 }'
     }
     t_med=$(sort -n t.times | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
     g_med=$(sort -n g.times | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
@@ -94,6 +72,8 @@ rm -f random.bin
 echo "== an 8 GiB sparse file searched to its end"
 truncate -s 8G sparse.bin
 printf '/needle\nQ' >keys
-read -r secs rss < <(taskset -c "$cpus" ./runstat keys s.out "$trelvix" sparse.bin)
+# GNU time gives the peak RSS.
+/usr/bin/time -f '%e %M' -o s.time taskset -c "$cpus" "$trelvix" sparse.bin <keys >s.out || true
+read -r secs rss <s.time
 grep -qx 'Not Found' s.out || { echo "the sparse search did not end with Not Found"; exit 1; }
 awk -v s="$secs" -v r="$rss" 'BEGIN { printf "%.3f s (%.2f GB/s), %d KiB max RSS (limit 16384)\n", s, 8 * 2^30 / s / 1e9, r }'
