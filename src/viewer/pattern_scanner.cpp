@@ -59,7 +59,8 @@ std::size_t portableFirst(const unsigned char* p, std::size_t n, const ByteStrin
     const unsigned char* from = p + rare1;
     const unsigned char* end = p + last + rare1 + 1;  // one past the rare byte of the last start
     while (from < end) {
-        const auto* hit = static_cast<const unsigned char*>(std::memchr(from, pattern[rare1], static_cast<std::size_t>(end - from)));
+        const auto left = static_cast<std::size_t>(end - from);
+        const auto* hit = static_cast<const unsigned char*>(std::memchr(from, pattern[rare1], left));
         if (hit == nullptr) return npos;
         const auto start = static_cast<std::size_t>(hit - p) - rare1;
         if (p[start + rare2] == pattern[rare2] && matchesAt(p, start, pattern)) return start;
@@ -132,9 +133,8 @@ __attribute__((target("avx2"))) std::size_t avx2First(const unsigned char* p, st
         if (const std::size_t s = firstVerified(p, i + 32, high, pattern); s != npos) return s;
     }
     for (; last >= 31 && i <= last - 31; i += 32) {
-        if (const std::size_t s = firstVerified(p, i, pairMask(p + i, rare1, rare2, byte1, byte2), pattern); s != npos) {
-            return s;
-        }
+        const std::uint32_t mask = pairMask(p + i, rare1, rare2, byte1, byte2);
+        if (const std::size_t s = firstVerified(p, i, mask, pattern); s != npos) return s;
     }
     for (; i <= last; ++i) {
         if (p[i + rare1] == pattern[rare1] && p[i + rare2] == pattern[rare2] && matchesAt(p, i, pattern)) return i;
@@ -159,13 +159,14 @@ __attribute__((target("avx2"))) std::size_t avx2Last(const unsigned char* p, std
     }
     for (; end >= 32; end -= 32) {
         const std::size_t base = end - 32;
-        if (const std::size_t s = lastVerified(p, base, pairMask(p + base, rare1, rare2, byte1, byte2), pattern); s != npos) {
-            return s;
-        }
+        const std::uint32_t mask = pairMask(p + base, rare1, rare2, byte1, byte2);
+        if (const std::size_t s = lastVerified(p, base, mask, pattern); s != npos) return s;
     }
     while (end > 0) {
         --end;
-        if (p[end + rare1] == pattern[rare1] && p[end + rare2] == pattern[rare2] && matchesAt(p, end, pattern)) return end;
+        if (p[end + rare1] == pattern[rare1] && p[end + rare2] == pattern[rare2] && matchesAt(p, end, pattern)) {
+            return end;
+        }
     }
     return npos;
 }

@@ -1,6 +1,6 @@
 // startViewer and the key loop: navigation with its clamps, the settings prompts, the ranges
-// to print, finding, the key summary and the end. Every step runs through the StepRunner; a step given up brings the
-// loop back to waiting for a key.
+// to print, finding, the key summary and the end. Every step runs through the StepRunner; a
+// step given up brings the loop back to waiting for a key.
 #include "viewer/viewer.h"
 
 #include <cassert>
