@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/table_invariants.h"
+#include "support/plain_search.h"
 #include "viewer/block_search.h"
 #include "viewer/find_reply.h"
 
@@ -27,16 +28,6 @@ void checkReply(const std::string& reply) {
         require(!read.refusal.empty() && read.refusal.size() <= 80, "refusal does not fit a row");
         break;
     }
-}
-
-std::size_t plainFirst(const ByteString& hay, const ByteString& pattern) {
-    const auto it = std::search(hay.begin(), hay.end(), pattern.begin(), pattern.end());
-    return it == hay.end() ? PatternScanner::npos : static_cast<std::size_t>(it - hay.begin());
-}
-
-std::size_t plainLast(const ByteString& hay, const ByteString& pattern) {
-    const auto it = std::find_end(hay.begin(), hay.end(), pattern.begin(), pattern.end());
-    return it == hay.end() ? PatternScanner::npos : static_cast<std::size_t>(it - hay.begin());
 }
 
 void checkScans(const ByteString& pattern, const ByteString& hay, std::size_t blockSize) {

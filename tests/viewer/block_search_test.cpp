@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_search.h"
+
 namespace {
 
 using Kernel = PatternScanner::Kernel;
@@ -28,16 +30,6 @@ std::vector<Kernel> kernels() {
 const char* nameOf(Kernel k) { return k == Kernel::avx2 ? "avx2" : "portable"; }
 
 ByteString bytesOf(std::string_view text) { return ByteString(text.begin(), text.end()); }
-
-std::size_t plainFirst(const ByteString& hay, const ByteString& pattern) {
-    const auto it = std::search(hay.begin(), hay.end(), pattern.begin(), pattern.end());
-    return it == hay.end() ? PatternScanner::npos : static_cast<std::size_t>(it - hay.begin());
-}
-
-std::size_t plainLast(const ByteString& hay, const ByteString& pattern) {
-    const auto it = std::find_end(hay.begin(), hay.end(), pattern.begin(), pattern.end());
-    return it == hay.end() ? PatternScanner::npos : static_cast<std::size_t>(it - hay.begin());
-}
 
 // Bytes from a small alphabet, so that the rare bytes stand in many places where the whole
 // pattern does not, and every loop of the vector scan meets candidates.
