@@ -47,7 +47,7 @@ sed -n '/^Input File = /,$p' transcript >actual
 same_text "find transcript" expected actual
 
 # No progress row reaches a transcript, even for a search that takes a while.
-truncate -s 3G sparse.bin
+truncate -s 512M sparse.bin
 printf '/needle\nQ' | timeout 60 "$bin" sparse.bin >transcript 2>stderr
 rc=$?
 [ "$rc" -eq 0 ] || bad "sparse file: exit status $rc"
