@@ -108,6 +108,7 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
     display->decoder_ = std::make_unique<KeyDecoder>(terminfoString, display->utf8_);
     display->shapeSet_ = terminfoString("Ss");
     display->shapeReset_ = terminfoString("Se");
+    if (!terminfoString("smcup")) display->clearForShell_ = terminfoString("clear");
     erase();
     refresh();
     return display;
@@ -151,6 +152,10 @@ std::string leftoverText(const Screen& screen, bool utf8) {
 
 void CursesDisplay::finish(const Screen& screen) {
     restore();
+    if (clearForShell_) {
+        putp(clearForShell_->c_str());
+        std::fflush(stdout);
+    }
     const std::string text = leftoverText(screen, utf8_);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

@@ -75,7 +75,8 @@ int runProgram(const std::vector<std::string>& arguments) {
         state.files.closeAll();
         closePrinter(*printer);
         display->finish(console.screen());
-        if (!end.diagnostic.empty()) std::fprintf(stderr, "%s\n", end.diagnostic.c_str());
+        if (!end.diagnostic.empty()) console.reportAfterRestore(end.diagnostic);
+        for (const std::string& line : console.reportsAfterRestore()) std::fprintf(stderr, "%s\n", line.c_str());
         return end.status;
     } catch (const std::exception& e) {
         display->finish(console.screen());

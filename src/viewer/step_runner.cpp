@@ -6,12 +6,16 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "startup/files.h"
 
 namespace {
 constexpr unsigned char escapeKey = 27;
 }  // namespace
 
 void StepRunner::pauseAfter(std::string_view what, const std::exception& failure, int failures) {
+    if (failures == 1 && dynamic_cast<const FileError*>(&failure) != nullptr) {
+        console_.reportAfterRestore("trelvix: " + inputName_ + ": " + failure.what());
+    }
     if (console_.scripted()) {
         if (failures >= scriptedFailureLimit) {
             // Standard error is free to use only when no screen is drawn.

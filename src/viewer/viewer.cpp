@@ -23,7 +23,7 @@ constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 39
 
 class Viewer {
 public:
-    Viewer(RunState& state, Console& console) : state_(state), console_(console), steps_(console, std::cerr) {}
+    Viewer(RunState& state, Console& console) : state_(state), console_(console), steps_(console, std::cerr, state.inName) {}
 
     [[noreturn]] void keyLoop() {
         bool redrawWanted = true;
