@@ -33,5 +33,4 @@ fi
 cmake --preset default
 cmake --build --preset default
 
-# On the command line "/" would start a switch, so the name uses "\" (quoted).
-exec build/trelvix 'examples\SAMPLE.BIN'
+exec build/trelvix examples/SAMPLE.BIN
