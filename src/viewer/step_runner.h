@@ -20,7 +20,8 @@ class StepRunner {
 public:
     static constexpr int pauseMilliseconds = 250;
     // Where nobody can press Escape (stream mode), a step is given up after this many
-    // failures, with one line on diagnostics.
+    // failures, with one line on diagnostics (for a failed read of the input file the line
+    // after the end says it).
     static constexpr int scriptedFailureLimit = 10;
 
     // A failed read of the input file (a FileError) is reported once per failing step, under

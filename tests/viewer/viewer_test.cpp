@@ -243,7 +243,7 @@ TEST(KeyLoop, PageThatCannotBeReadIsGivenUpWithEscape) {
               std::vector<std::string>{"trelvix: DATA.BIN: read: the input file ends before byte 1000"});
 }
 
-TEST(KeyLoop, StreamModeGivesUpAPageWithOneLineOnStandardError) {
+TEST(KeyLoop, StreamModeGivesUpAPageWithOneLineForAfterTheEnd) {
     ViewerRig rig(countingBytes(1000));
     rig.display.isScripted = true;
     typeEach(rig, {ext(scan::end), ch('Q')});
@@ -255,10 +255,10 @@ TEST(KeyLoop, StreamModeGivesUpAPageWithOneLineOnStandardError) {
     };
     testing::internal::CaptureStderr();
     EXPECT_EQ(runViewer(rig), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "trelvix: drawing the page: read: the input file ends before byte 1000\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(drawnPages(rig.display.transcript), std::vector<long long>{1});
-    EXPECT_EQ(rig.console.reportsAfterRestore().size(), 1u);
+    EXPECT_EQ(rig.console.reportsAfterRestore(),
+              std::vector<std::string>{"trelvix: DATA.BIN: read: the input file ends before byte 1000"});
 }
 
 TEST(KeyLoop, FirstPageGivenUpIsDrawnByTheNextKey) {
