@@ -57,6 +57,8 @@ void closePrinter(PrinterChannel& printer) {
         printer.close();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "trelvix: printer: %s\n", e.what());
+    } catch (const ProgramEnd&) {
+        // A terminating signal: what the printer has not taken by now is dropped.
     }
 }
 
@@ -71,10 +73,11 @@ int runProgram(const std::vector<std::string>& arguments) {
     RunState state;
     try {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
-    } catch (const ProgramEnd& end) {
+    } catch (const ProgramEnd& caught) {
         state.files.closeAll();
         closePrinter(*printer);
         display->finish(console.screen());
+        const ProgramEnd end = display->settle(caught);
         if (!end.diagnostic.empty()) std::fprintf(stderr, "%s\n", end.diagnostic.c_str());
         return end.status;
     } catch (const std::exception& e) {
