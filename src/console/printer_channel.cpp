@@ -157,6 +157,8 @@ public:
     void close() override {
         flush();
         const int status = finishCommand();
+        // A terminating signal cut the wait short: the command's verdict is not known.
+        SignalWatch::endIfPending();
         if (status == 0) return;
         if (WIFSIGNALED(status)) throw PrinterError(setting_ + ": ended by signal " + std::to_string(WTERMSIG(status)));
         throw PrinterError(setting_ + ": exited with status " + std::to_string(WEXITSTATUS(status)));

@@ -55,7 +55,10 @@ void StreamDisplay::flushOutput() noexcept {
 
 ProgramEnd StreamDisplay::outputFailureEnd(ProgramEnd end) const {
     // Cut short by a terminating signal: the end is the signal's.
-    if (SignalWatch::pending() != 0) return end;
+    if (const int number = SignalWatch::pending(); number != 0) {
+        end.status = 128 + number;
+        return end;
+    }
     if (outputError_ == EPIPE) {
         end.status = closedPipeStatus;
         return end;

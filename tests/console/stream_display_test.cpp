@@ -183,8 +183,8 @@ TEST(StreamDisplay, ClosedOutputEndsTheProgramQuietly) {
 }
 
 // A transcript that fails only at the finish (nothing waited for a key after it): the end
-// becomes status 1 with one line after what the end carried, 141 for a closed pipe, and stays
-// the signal's end when a terminating signal cut the write short.
+// becomes status 1 with one line after what the end carried, 141 for a closed pipe, and the
+// signal's end when a terminating signal cut the write short.
 TEST(StreamDisplay, AFailedTranscriptChangesTheEndAtTheFinish) {
     const int full = ::open("/dev/full", O_WRONLY);
     if (full < 0) GTEST_SKIP() << "no /dev/full";
@@ -243,7 +243,8 @@ TEST(StreamDisplay, AFailedTranscriptChangesTheEndAtTheFinish) {
         for (int i = 0; i < 65536 + 10; ++i) display.transcribeChar('y');
         std::raise(SIGTERM);
         display.finish(screen);
-        const ProgramEnd end = display.settle(ProgramEnd{128 + SIGTERM, ""});
+        // Even an end that was no failure: the transcript was cut short by the signal.
+        const ProgramEnd end = display.settle(ProgramEnd{0, ""});
         EXPECT_EQ(end.status, 128 + SIGTERM);
         EXPECT_EQ(end.diagnostic, "");
     }

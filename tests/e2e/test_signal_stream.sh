@@ -100,9 +100,10 @@ for signal in TERM INT HUP; do
 done
 
 
-# Writes that wait for a reader that never reads: a translation into a FIFO, a listing into a
-# printer command that does not read, and the transcript into a pipe nobody reads. Two SIGTERMs
-# 0.2 s apart end each with 143 (the translation with its message), and at once.
+# Waits for a reader that never reads: a translation into a FIFO, a listing into a printer
+# command that does not read, and the transcript into a pipe nobody reads; and the wait for a
+# printer command that does not end. Two SIGTERMs 0.2 s apart (one for the last) end each with
+# 143, the translation with its message.
 # shellcheck disable=SC2317  # called through wait_until
 waiting_in_write() {
     local call
@@ -136,6 +137,18 @@ wait_until waiting_in_write
 two_signals
 end_bg
 expect_status "listing into a printer that does not read" 143
+[[ -s printer.pid ]] && kill "$(cat printer.pid)" 2>/dev/null
+
+# A printer command that reads the listing but does not end: the program waits for it at the
+# end of the listing, and the signal ends that wait.
+rm -f printer.pid
+# shellcheck disable=SC2016  # expanded by the printer's shell
+TRELVIX_PRINTER='|cat >/dev/null; echo $$ >printer.pid; exec sleep 1000' start_bg f.keys data.bin
+wait_until test -s printer.pid
+wait_until waiting_in_write
+kill -TERM "$pid"  # one is enough
+end_bg
+expect_status "waiting for a printer command that does not end" 143
 [[ -s printer.pid ]] && kill "$(cat printer.pid)" 2>/dev/null
 
 # The viewer paging (PgDn over and over) into a standard output nobody reads.
