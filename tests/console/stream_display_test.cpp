@@ -160,26 +160,32 @@ TEST(StreamDisplay, ATerminatingSignalEndsTheWaitWithItsStatus) {
     }
 }
 
-TEST(StreamDisplay, ClosedOutputEndsTheProgramQuietly) {
-    struct sigaction ignore {}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
-    {
-        StreamFixture f;
-        f.output.closeRead();
-        f.display.transcribeChar('a');
-        try {
-            f.display.waitKey(f.screen);
-            ADD_FAILURE() << "the wait should end the program";
-        } catch (const ProgramEnd& end) {
-            EXPECT_EQ(end.status, 141);
-            EXPECT_TRUE(end.diagnostic.empty());
-        }
-        // Later output and the finish do not write again, and finishing does not throw.
-        EXPECT_THROW(f.display.transcribeChar('b'), ProgramEnd);
-        f.display.finish(f.screen);
+// SIGPIPE ignored while it lives, as the program has it, so that a closed pipe gives EPIPE.
+struct SigpipeIgnored {
+    SigpipeIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &previous);
     }
-    ::sigaction(SIGPIPE, &previous, nullptr);
+    ~SigpipeIgnored() { ::sigaction(SIGPIPE, &previous, nullptr); }
+    struct sigaction previous {};
+};
+
+TEST(StreamDisplay, ClosedOutputEndsTheProgramQuietly) {
+    SigpipeIgnored ignored;
+    StreamFixture f;
+    f.output.closeRead();
+    f.display.transcribeChar('a');
+    try {
+        f.display.waitKey(f.screen);
+        ADD_FAILURE() << "the wait should end the program";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 141);
+        EXPECT_TRUE(end.diagnostic.empty());
+    }
+    // Later output and the finish do not write again, and finishing does not throw.
+    EXPECT_THROW(f.display.transcribeChar('b'), ProgramEnd);
+    f.display.finish(f.screen);
 }
 
 // A transcript that fails only at the finish (nothing waited for a key after it): the end
@@ -218,10 +224,8 @@ TEST(StreamDisplay, AFailedTranscriptChangesTheEndAtTheFinish) {
     }
     ::close(full);
 
-    struct sigaction ignore {}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
     {
+        SigpipeIgnored ignored;
         StreamFixture f;
         f.output.closeRead();
         f.display.transcribeChar('a');
@@ -230,7 +234,6 @@ TEST(StreamDisplay, AFailedTranscriptChangesTheEndAtTheFinish) {
         EXPECT_EQ(end.status, 141);
         EXPECT_EQ(end.diagnostic, "");
     }
-    ::sigaction(SIGPIPE, &previous, nullptr);
 
     {
         // The output's reader never reads: after the signal the finish gives up at once.

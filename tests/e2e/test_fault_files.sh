@@ -31,6 +31,8 @@ for args in "in.txt /D:o.def /O:res.out /P" "empty.bin /D:o.def /O:res.out /P"; 
     fi
     rm -f closed.pipe
     mkfifo closed.pipe
+    # A writer whose only reader is gone: opened with a reader, which is then closed.
+    # shellcheck disable=SC2094
     exec 8<>closed.pipe 9>closed.pipe 8<&-
     # shellcheck disable=SC2086
     timeout 60 "$bin" $args </dev/null >&9 2>err.txt
