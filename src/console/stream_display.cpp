@@ -72,7 +72,6 @@ ProgramEnd StreamDisplay::outputFailureEnd(ProgramEnd end) const {
 
 void StreamDisplay::endIfOutputFailed() {
     if (!outputFailed_) return;
-    SignalWatch::endIfPending();
     outputFailureTold_ = true;
     ProgramEnd end = outputFailureEnd({});
     endProgram(end.status, std::move(end.diagnostic));
