@@ -290,13 +290,9 @@ int CursesDisplay::partialRemainingMs(Clock::time_point now) const {
 void CursesDisplay::pump(const Screen& screen, int timeoutMs) {
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {signals_->fd(), POLLIN, 0}}};
     const int ready = poll(fds.data(), fds.size(), timeoutMs);
+    SignalWatch::endIfPending();
     if (ready > 0) {
-        if ((fds[1].revents & POLLIN) != 0) {
-            if (const int number = signals_->takeTermination(); number != 0) {
-                endProgram(128 + number);
-            }
-            if (signals_->takeResize()) applyResize(screen);
-        }
+        if ((fds[1].revents & POLLIN) != 0 && signals_->takeResize()) applyResize(screen);
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
     } else if (ready < 0 && errno != EINTR) {
         endProgram(128 + SIGHUP);
