@@ -188,7 +188,13 @@ void Console::redoFromStart(bool overflow) {
 
 void Console::breakOff() {
     writeLine("*Break*");
-    endProgram(0);
+    endProgram(breakStatus);
+}
+
+void Console::reportAfterRestore(std::string line) {
+    for (const std::string& held : reports_)
+        if (held == line) return;
+    reports_.push_back(std::move(line));
 }
 
 Key Console::checkBreak(Key key) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -65,6 +66,12 @@ public:
 
     const Screen& screen() const { return screen_; }
 
+    // Lines for standard error, each once however often it is reported, that the program's
+    // entry writes after the screen is restored ("trelvix: NAME: open: No such file or
+    // directory").
+    void reportAfterRestore(std::string line);
+    const std::vector<std::string>& reportsAfterRestore() const { return reports_; }
+
 private:
     // The character rule for each character of the text, without the item rule.
     void writeCharacters(std::string_view text);
@@ -85,4 +92,5 @@ private:
     Screen screen_;
     int printerWidth_ = 80;
     int printerColumn_ = 0;
+    std::vector<std::string> reports_;
 };

@@ -108,6 +108,7 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
     display->decoder_ = std::make_unique<KeyDecoder>(terminfoString, display->utf8_);
     display->shapeSet_ = terminfoString("Ss");
     display->shapeReset_ = terminfoString("Se");
+    if (!terminfoString("smcup")) display->clearForShell_ = terminfoString("clear");
     erase();
     refresh();
     return display;
@@ -151,6 +152,10 @@ std::string leftoverText(const Screen& screen, bool utf8) {
 
 void CursesDisplay::finish(const Screen& screen) {
     restore();
+    if (clearForShell_) {
+        putp(clearForShell_->c_str());
+        std::fflush(stdout);
+    }
     const std::string text = leftoverText(screen, utf8_);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -294,13 +299,9 @@ int CursesDisplay::partialRemainingMs(Clock::time_point now) const {
 void CursesDisplay::pump(const Screen& screen, int timeoutMs) {
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {signals_->fd(), POLLIN, 0}}};
     const int ready = poll(fds.data(), fds.size(), timeoutMs);
+    SignalWatch::endIfPending();
     if (ready > 0) {
-        if ((fds[1].revents & POLLIN) != 0) {
-            if (const int number = signals_->takeTermination(); number != 0) {
-                endProgram(128 + number);
-            }
-            if (signals_->takeResize()) applyResize(screen);
-        }
+        if ((fds[1].revents & POLLIN) != 0 && signals_->takeResize()) applyResize(screen);
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
     } else if (ready < 0 && errno != EINTR) {
         endProgram(128 + SIGHUP);

@@ -82,6 +82,9 @@ private:
     // The terminal's cursor shape capabilities (DECSCUSR), when it has them.
     std::optional<std::string> shapeSet_;
     std::optional<std::string> shapeReset_;
+    // Without an alternate screen (no smcup: vt100, linux) the drawn page stays on the normal
+    // screen; this clears it before the rows are written for the shell.
+    std::optional<std::string> clearForShell_;
     int shapeShown_ = -1;  // the last shape sent, -1 when unknown
     bool shapeChanged_ = false;
 

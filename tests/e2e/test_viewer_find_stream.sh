@@ -23,7 +23,7 @@ rc=$?
 [ "$rc" -eq 0 ] || bad "exit status $rc"
 [ -s stderr ] && bad "standard error: $(head -3 stderr)"
 {
-    echo 'Input File = FIND.BIN'
+    echo 'Input File = find.bin'
     expected_page find.bin 1
     echo 'Home End PgUp PgDn Up Down move   G go to byte   / ? find bytes   N find again'
     echo 'F print file   R print range   S stop   L length  P page size  W width   Q quit'

@@ -30,7 +30,7 @@ reversed=$(grep -o $'\e\\[7m[^\e]*' <<<"$row" | cut -c5- | tr '\n' '|')
 [ "$reversed" = "50 4B 03 04|PK  |" ] || fail "reversed cells of row 3: '$reversed' in: $(cat -v <<<"$row")"
 attributed_row 4 | grep -qF "$reverse" && fail "row 4 has reversed cells"
 attributed_row 2 | grep -qF "$reverse" && fail "the header has reversed cells"
-tmux_expect_screen "Input File = FIND.BIN
+tmux_expect_screen "Input File = find.bin
 Starting Byte =  30                    Ending Byte =  428
  50 4B 03 04 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E  PK  ...............
 $(for r in $(seq 4 23); do echo ' 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E  ...................'; done)"
