@@ -61,6 +61,9 @@ void Console::setCursor(std::optional<int> row, std::optional<int> column, std::
 void Console::setScrollWindow(int top, int bottom) { screen_.setWindow(top, bottom); }
 void Console::resetScrollWindow() { screen_.setWindow(1, Screen::rows); }
 void Console::clearWindow() { screen_.clearWindow(); }
+void Console::highlightCells(int row, int firstColumn, int lastColumn) {
+    screen_.highlight(row, firstColumn, lastColumn);
+}
 
 namespace {
 
@@ -185,7 +188,13 @@ void Console::redoFromStart(bool overflow) {
 
 void Console::breakOff() {
     writeLine("*Break*");
-    endProgram(0);
+    endProgram(breakStatus);
+}
+
+void Console::reportAfterRestore(std::string line) {
+    for (const std::string& held : reports_)
+        if (held == line) return;
+    reports_.push_back(std::move(line));
 }
 
 Key Console::checkBreak(Key key) {
@@ -199,6 +208,8 @@ std::string Console::promptLine(std::string_view prompt) {
         redoFromStart(false);
     }
 }
+
+std::string Console::promptEdited(std::string_view prompt) { return editReply(prompt); }
 
 std::int64_t Console::promptNumber(std::string_view prompt, NumberWidth width) {
     for (;;) {

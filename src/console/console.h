@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -31,12 +32,17 @@ public:
     void setScrollWindow(int top, int bottom);
     void resetScrollWindow();
     void clearWindow();
+    // Reverse video for columns first..last of the row until they are written again. Only the
+    // screen shows it; the stream transcript carries text alone.
+    void highlightCells(int row, int firstColumn, int lastColumn);
 
     // Replies edited with the line editor. promptInteger reads a signed 16-bit value,
     // promptLong a signed 64-bit one; both ask again until the reply is accepted.
     std::string promptLine(std::string_view prompt);
     int promptInteger(std::string_view prompt);
     std::int64_t promptLong(std::string_view prompt);
+    // The reply exactly as edited, for a caller that reads it by rules of its own.
+    std::string promptEdited(std::string_view prompt);
 
     // Keys. readKey waits and shows nothing (for a key without a character code its code is 0);
     // pollKey returns at once. waitKey is the blocking form of pollKey that the viewer waits
@@ -60,6 +66,12 @@ public:
 
     const Screen& screen() const { return screen_; }
 
+    // Lines for standard error, each once however often it is reported, that the program's
+    // entry writes after the screen is restored ("trelvix: NAME: open: No such file or
+    // directory").
+    void reportAfterRestore(std::string line);
+    const std::vector<std::string>& reportsAfterRestore() const { return reports_; }
+
 private:
     // The character rule for each character of the text, without the item rule.
     void writeCharacters(std::string_view text);
@@ -80,4 +92,5 @@ private:
     Screen screen_;
     int printerWidth_ = 80;
     int printerColumn_ = 0;
+    std::vector<std::string> reports_;
 };

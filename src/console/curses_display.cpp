@@ -108,6 +108,7 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
     display->decoder_ = std::make_unique<KeyDecoder>(terminfoString, display->utf8_);
     display->shapeSet_ = terminfoString("Ss");
     display->shapeReset_ = terminfoString("Se");
+    if (!terminfoString("smcup")) display->clearForShell_ = terminfoString("clear");
     erase();
     refresh();
     return display;
@@ -151,6 +152,10 @@ std::string leftoverText(const Screen& screen, bool utf8) {
 
 void CursesDisplay::finish(const Screen& screen) {
     restore();
+    if (clearForShell_) {
+        putp(clearForShell_->c_str());
+        std::fflush(stdout);
+    }
     const std::string text = leftoverText(screen, utf8_);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -158,7 +163,7 @@ void CursesDisplay::finish(const Screen& screen) {
 
 void CursesDisplay::beep() { ::beep(); }
 
-void CursesDisplay::drawRow(int row, const std::string& text) {
+void CursesDisplay::drawRow(int row, const std::string& text, const std::bitset<Screen::columns>& highlights) {
     std::array<wchar_t, Screen::columns> glyphs;
     for (int column = 0; column < Screen::columns; ++column) {
         const auto c = static_cast<unsigned char>(text[column]);
@@ -168,9 +173,16 @@ void CursesDisplay::drawRow(int row, const std::string& text) {
             glyphs[column] = utf8_ ? static_cast<wchar_t>(cp437::toUnicode(c)) : L'.';
         }
     }
-    // Writing the last cell of the bottom row reports an error (the cursor cannot move on),
-    // but the cell is drawn.
-    mvaddnwstr(row - 1, 0, glyphs.data(), Screen::columns);
+    // Each run of cells with the same mark is one write. Writing the last cell of the bottom
+    // row reports an error (the cursor cannot move on), but the cell is drawn.
+    for (int column = 0; column < Screen::columns;) {
+        int end = column + 1;
+        while (end < Screen::columns && highlights[end] == highlights[column]) ++end;
+        attrset(highlights[column] ? A_REVERSE : A_NORMAL);
+        mvaddnwstr(row - 1, column, glyphs.data() + column, end - column);
+        column = end;
+    }
+    attrset(A_NORMAL);
 }
 
 void CursesDisplay::paint(const Screen& screen) {
@@ -193,9 +205,11 @@ void CursesDisplay::paint(const Screen& screen) {
     if (drawnValid_ && screen.version() == paintedVersion_) return;
     for (int row = 1; row <= Screen::rows; ++row) {
         std::string text = screen.rowText(row);
-        if (!drawnValid_ || drawnRows_[row - 1] != text) {
-            drawRow(row, text);
+        const auto highlights = screen.rowHighlights(row);
+        if (!drawnValid_ || drawnRows_[row - 1] != text || drawnHighlights_[row - 1] != highlights) {
+            drawRow(row, text, highlights);
             drawnRows_[row - 1] = std::move(text);
+            drawnHighlights_[row - 1] = highlights;
         }
     }
     drawnValid_ = true;
@@ -285,13 +299,9 @@ int CursesDisplay::partialRemainingMs(Clock::time_point now) const {
 void CursesDisplay::pump(const Screen& screen, int timeoutMs) {
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {signals_->fd(), POLLIN, 0}}};
     const int ready = poll(fds.data(), fds.size(), timeoutMs);
+    SignalWatch::endIfPending();
     if (ready > 0) {
-        if ((fds[1].revents & POLLIN) != 0) {
-            if (const int number = signals_->takeTermination(); number != 0) {
-                endProgram(128 + number);
-            }
-            if (signals_->takeResize()) applyResize(screen);
-        }
+        if ((fds[1].revents & POLLIN) != 0 && signals_->takeResize()) applyResize(screen);
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
     } else if (ready < 0 && errno != EINTR) {
         endProgram(128 + SIGHUP);

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <vector>
 
+#include "console/signals.h"
+
 void MemoryPrinter::send(std::string_view bytes) {
     if (failures_ > 0) {
         --failures_;
@@ -90,9 +92,12 @@ protected:
             }
         }
         for (;;) {
-            const ssize_t n = ::write(fd_, bytes, count);
+            const ssize_t n = writeUnlessEnding(fd_, bytes, count);
             if (n > 0) return static_cast<std::size_t>(n);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR) {
+                SignalWatch::endIfPending();
+                continue;
+            }
             fail(path_, n < 0 ? errno : EIO);
         }
     }
@@ -152,6 +157,8 @@ public:
     void close() override {
         flush();
         const int status = finishCommand();
+        // A terminating signal cut the wait short: the command's verdict is not known.
+        SignalWatch::endIfPending();
         if (status == 0) return;
         if (WIFSIGNALED(status)) throw PrinterError(setting_ + ": ended by signal " + std::to_string(WTERMSIG(status)));
         throw PrinterError(setting_ + ": exited with status " + std::to_string(WEXITSTATUS(status)));
@@ -159,13 +166,19 @@ public:
 
 private:
     // End of input for the command, which then finishes its work before we end; its wait
-    // status, 0 when none was running.
+    // status, 0 when none was running. Once a terminating signal has come, a command that has
+    // not finished is not waited for.
     int finishCommand() {
         int status = 0;
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         if (pid_ > 0) {
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            pid_t r;
+            while ((r = ::waitpid(pid_, &status, SignalWatch::pending() != 0 ? WNOHANG : 0)) < 0 && errno == EINTR) {
+            }
+            if (r == 0) {
+                abandoned_.push_back(pid_);
+                status = 0;
             }
         }
         pid_ = -1;
@@ -180,12 +193,15 @@ protected:
             int error = 0;
             {
                 SigpipeGuard guard;
-                n = ::write(fd_, bytes, count);
+                n = writeUnlessEnding(fd_, bytes, count);
                 error = errno;
                 guard.broken = n < 0 && error == EPIPE;
             }
             if (n > 0) return static_cast<std::size_t>(n);
-            if (n < 0 && error == EINTR) continue;
+            if (n < 0 && error == EINTR) {
+                SignalWatch::endIfPending();
+                continue;
+            }
             stop();
             fail(setting_, n < 0 ? error : EIO);
         }

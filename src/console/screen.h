@@ -1,9 +1,11 @@
 // The 80x25 text screen as a model: cells, the cursor, its visibility and the scrolling window.
 // Rows 1-25 and columns 1-80; a cursor column of 81 means column 80 has just been written and a
-// line end is pending. Knows nothing of terminals: displays draw from it.
+// line end is pending. A cell may be marked to show in reverse video until it is written again.
+// Knows nothing of terminals: displays draw from it.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,8 @@ public:
 
     unsigned char cell(int row, int column) const;
     std::string rowText(int row) const;  // all 80 cells of the row
+    // The row's cells in reverse video: bit k for column k + 1.
+    std::bitset<columns> rowHighlights(int row) const;
 
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
@@ -34,6 +38,9 @@ public:
     void setWindow(int top, int bottom);
     // Blanks every row of the window; cursor to the window's top row, column 1.
     void clearWindow();
+    // Shows columns first..last of the row in reverse video. Writing a character into a cell,
+    // blanking it or scrolling it out of the window ends its mark; scrolling moves marks along.
+    void highlight(int row, int firstColumn, int lastColumn);
     // Moves the cursor; the row lies in the window or is row 25, the column is 1 to 81.
     void moveCursor(int row, int column);
     void setCursorVisible(bool visible);
@@ -46,6 +53,7 @@ private:
     void scrollWindow();
 
     std::array<std::array<unsigned char, columns>, rows> cells_;
+    std::array<std::bitset<columns>, rows> highlights_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool cursorVisible_ = false;

@@ -51,13 +51,18 @@ std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
 }
 
 // The listing's last bytes, and for a printer command its verdict: a command that failed has
-// not printed what it was given, whatever the pipe took.
-void closePrinter(PrinterChannel& printer) {
+// not printed what it was given, whatever the pipe took. Gives back the end the program takes:
+// `end`, or the end of a terminating signal that cut the closing short.
+ProgramEnd closePrinter(PrinterChannel& printer, const ProgramEnd& end) {
     try {
         printer.close();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "trelvix: printer: %s\n", e.what());
+    } catch (const ProgramEnd& cut) {
+        // What the printer has not taken by now is dropped.
+        return ProgramEnd{cut.status, end.diagnostic};
     }
+    return end;
 }
 
 // The run from the choice of display on. Every failure that reaches here leaves through the
@@ -71,11 +76,13 @@ int runProgram(const std::vector<std::string>& arguments) {
     RunState state;
     try {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
-    } catch (const ProgramEnd& end) {
+    } catch (const ProgramEnd& caught) {
         state.files.closeAll();
-        closePrinter(*printer);
+        const ProgramEnd closed = closePrinter(*printer, caught);
         display->finish(console.screen());
-        if (!end.diagnostic.empty()) std::fprintf(stderr, "%s\n", end.diagnostic.c_str());
+        const ProgramEnd end = display->settle(closed);
+        if (!end.diagnostic.empty()) console.reportAfterRestore(end.diagnostic);
+        for (const std::string& line : console.reportsAfterRestore()) std::fprintf(stderr, "%s\n", line.c_str());
         return end.status;
     } catch (const std::exception& e) {
         display->finish(console.screen());

@@ -1,7 +1,8 @@
 // translate: file 1 through the stream translator into file 3, in blocks, then the output is
 // cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
-// program with its message and status 1; a terminating signal, taken between blocks, ends it
-// with its message, the output cut after what was written, and status 128 + the signal.
+// program with its message and status 1; a terminating signal, taken between blocks or when it
+// cuts short a write that waits (a pipe nobody reads), ends it with its message, the output cut
+// after what was written, and status 128 + the signal.
 #include "translator/translator.h"
 
 #include <cassert>
@@ -32,6 +33,12 @@ private:
     endProgram(1);
 }
 
+// A failed read or write: the message, and the system's reason after the screen is restored.
+[[noreturn]] void failed(Console& console, std::string_view message, const std::string& name, const FileError& error) {
+    console.reportAfterRestore("trelvix: " + name + ": " + error.what());
+    fail(console, message, name);
+}
+
 // The output holds a translated beginning and nothing after it, and the message says so.
 [[noreturn]] void interrupted(Console& console, OutputFile& output, const std::string& name, int number) {
     try {
@@ -43,6 +50,12 @@ private:
     endProgram(128 + number);
 }
 
+// A write that a terminating signal cut short ends as the signal does.
+[[noreturn]] void writeFailed(Console& console, OutputFile& output, const std::string& name, const FileError& error) {
+    if (const int number = SignalWatch::pending(); number != 0) interrupted(console, output, name, number);
+    failed(console, "Unable to Write Output File ", name, error);
+}
+
 }  // namespace
 
 void translate(RunState& state, Console& console) {
@@ -50,14 +63,13 @@ void translate(RunState& state, Console& console) {
     InputFile& input = *state.files.input;
     OutputFile& output = *state.files.output;
     const char* readFailure = "Unable to Read Input File ";
-    const char* writeFailure = "Unable to Write Output File ";
 
     bool sameFile = false;
     try {
         state.fileLength = input.length();
         sameFile = input.identity() == output.identity();
-    } catch (const FileError&) {
-        fail(console, readFailure, state.inName);
+    } catch (const FileError& error) {
+        failed(console, readFailure, state.inName, error);
     }
     if (state.fileLength == 0) {
         console.writeText("No Data in Input File ");
@@ -71,21 +83,21 @@ void translate(RunState& state, Console& console) {
     StreamTranslator translator(matcher, sink);
     std::int64_t position = 1;
     for (;;) {
-        if (const int number = SignalWatch::untakenTermination(); number != 0) {
+        if (const int number = SignalWatch::pending(); number != 0) {
             interrupted(console, output, state.outName, number);
         }
         std::span<unsigned char> space = translator.space();
         std::size_t n = 0;
         try {
             n = input.readAt(position, space);
-        } catch (const FileError&) {
-            fail(console, readFailure, state.inName);
+        } catch (const FileError& error) {
+            failed(console, readFailure, state.inName, error);
         }
         position += static_cast<std::int64_t>(n);
         try {
             translator.commit(n);
-        } catch (const FileError&) {
-            fail(console, writeFailure, state.outName);
+        } catch (const FileError& error) {
+            writeFailed(console, output, state.outName, error);
         }
         // readAt fills the block unless the input has ended.
         if (n < space.size()) break;
@@ -93,8 +105,8 @@ void translate(RunState& state, Console& console) {
     try {
         translator.finish();
         output.cutAfterWritten();
-    } catch (const FileError&) {
-        fail(console, writeFailure, state.outName);
+    } catch (const FileError& error) {
+        writeFailed(console, output, state.outName, error);
     }
     endProgram(0);
 }

@@ -6,16 +6,20 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "state/files.h"
 
 namespace {
 constexpr unsigned char escapeKey = 27;
 }  // namespace
 
 void StepRunner::pauseAfter(std::string_view what, const std::exception& failure, int failures) {
+    // A failed read of the input file has its line, with the file's name, after the end.
+    const bool inputFailure = dynamic_cast<const FileError*>(&failure) != nullptr;
+    if (inputFailure && failures == 1) console_.reportAfterRestore("trelvix: " + inputName_ + ": " + failure.what());
     if (console_.scripted()) {
         if (failures >= scriptedFailureLimit) {
             // Standard error is free to use only when no screen is drawn.
-            diagnostics_ << "trelvix: " << what << ": " << failure.what() << '\n' << std::flush;
+            if (!inputFailure) diagnostics_ << "trelvix: " << what << ": " << failure.what() << '\n' << std::flush;
             throw StepAbandoned{};
         }
     } else {
