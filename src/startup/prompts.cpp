@@ -79,41 +79,60 @@ HandOver runPrompts(const RunState& state) {
     }
 }
 
-HandOver inputStage(RunState& state, Console& console) {
+namespace {
+
+// What tells the input stage from the definition stage: the prompt's file, the fields of that
+// file, its existence check, and where the stage leads.
+struct NameStage {
+    std::string_view file;  // "Input File", "Definition File"
+    std::string RunState::*name;
+    bool RunState::*given;
+    bool RunState::*notFound;
+    void (*check)(RunState&);
+    RetryStage retriedAt;                 // the stage whose open failed, if it is this one
+    HandOver retry;                       // then the open is tried again
+    HandOver next;                        // otherwise the next prompt follows
+    std::optional<HandOver> emptyAnswer;  // where an empty answer leads, if not as above
+};
+
+constexpr NameStage inputNames{"Input File", &RunState::inName, &RunState::inGiven, &RunState::inNotFound,
+                               checkInputExists, RetryStage::input, HandOver::openFromInput,
+                               HandOver::promptDefinition, std::nullopt};
+constexpr NameStage definitionNames{"Definition File", &RunState::defName, &RunState::defGiven,
+                                    &RunState::defNotFound, checkDefinitionExists, RetryStage::definition,
+                                    HandOver::openFromDefinition, HandOver::promptOutput, HandOver::openFromInput};
+
+// The stage loops on its prompt until a name is found (or the answer is empty), the not-found
+// menu handing over for Q and A.
+HandOver nameStage(const NameStage& stage, RunState& state, Console& console) {
+    std::string& name = state.*stage.name;
+    bool& given = state.*stage.given;
+    bool& notFound = state.*stage.notFound;
     for (;;) {
-        if (state.inNotFound) {
-            console.writeText("Input File was not found-");
-            console.writeLine(state.inName);
+        if (notFound) {
+            console.writeText(std::string(stage.file) + " was not found-");
+            console.writeLine(name);
             if (auto next = notFoundMenu(state, console)) return *next;
-        } else if (state.inGiven) {
+        } else if (given) {
             break;
         }
-        state.inName = console.promptLine("Input File >");
-        state.inGiven = false;
-        if (state.inName.empty()) break;
-        state.inGiven = true;
-        checkWithRetry(console, state, state.inNotFound, checkInputExists);
+        name = console.promptLine(std::string(stage.file) + " >");
+        given = false;
+        if (name.empty()) {
+            if (stage.emptyAnswer) return *stage.emptyAnswer;
+            break;
+        }
+        given = true;
+        checkWithRetry(console, state, notFound, stage.check);
     }
-    return state.retryStage == RetryStage::input ? HandOver::openFromInput : HandOver::promptDefinition;
+    return state.retryStage == stage.retriedAt ? stage.retry : stage.next;
 }
 
-HandOver definitionStage(RunState& state, Console& console) {
-    for (;;) {
-        if (state.defNotFound) {
-            console.writeText("Definition File was not found-");
-            console.writeLine(state.defName);
-            if (auto next = notFoundMenu(state, console)) return *next;
-        } else if (state.defGiven) {
-            break;
-        }
-        state.defName = console.promptLine("Definition File >");
-        state.defGiven = false;
-        if (state.defName.empty()) return HandOver::openFromInput;
-        state.defGiven = true;
-        checkWithRetry(console, state, state.defNotFound, checkDefinitionExists);
-    }
-    return state.retryStage == RetryStage::definition ? HandOver::openFromDefinition : HandOver::promptOutput;
-}
+}  // namespace
+
+HandOver inputStage(RunState& state, Console& console) { return nameStage(inputNames, state, console); }
+
+HandOver definitionStage(RunState& state, Console& console) { return nameStage(definitionNames, state, console); }
 
 HandOver outputStage(RunState& state, Console& console) {
     if (!state.outGiven) {
