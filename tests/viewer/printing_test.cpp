@@ -126,7 +126,7 @@ TEST(Printing, LeavesTheViewerAsItWas) {
     std::vector<std::string> before;
     for (int r = 1; r <= 23; ++r) before.push_back(rig.row(r));
     int sends = 0;
-    rig.printer.onSend = [&](int) {
+    rig.printer.onDeliver = [&](int) {
         ++sends;
         EXPECT_EQ(rig.row(24), "Printing... (Press 'S' to Stop)" + blanks(49));
         EXPECT_TRUE(rig.state.printingActive);
@@ -352,8 +352,8 @@ TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
         PrintRig rig(1000);
         rig.printer.from = 10;
         rig.printer.count = 1000;
-        rig.printer.onSend = [&](int send) {
-            if (send == 10) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
+        rig.printer.onDeliver = [&](int delivery) {
+            if (delivery == 10) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
         };
         rig.display.onPause = [](int pause) { return pause == 2; };
         rig.print(1, 1000);
@@ -369,8 +369,8 @@ constexpr std::int64_t bigFile = 200000;
 // A listing of a file that shrinks to 100000 bytes after the first block was read.
 struct ShrinkingRig : PrintRig {
     ShrinkingRig() : PrintRig(bigFile) {
-        printer.onSend = [this](int send) {
-            if (send == 20) {
+        printer.onDeliver = [this](int delivery) {
+            if (delivery == 20) {
                 EXPECT_EQ(::truncate(path.c_str(), 100000), 0);
             }
         };
