@@ -82,6 +82,11 @@ std::vector<std::string> layoutOf(const std::string& printed) {
     return kinds;
 }
 
+std::string trimmedRow(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
 std::vector<std::string> repeat(int n, const std::string& kind) { return std::vector<std::string>(n, kind); }
 
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
@@ -307,10 +312,21 @@ TEST(Printing, RefusedLinesAreSentAgainOnce) {
     PrintRig clean(1000);
     clean.print(1, 1000);
     for (int from : {1, 5, 30, 65}) {
-        SCOPED_TRACE("failures from send " + std::to_string(from));
+        SCOPED_TRACE("failures from delivery " + std::to_string(from));
         PrintRig rig(1000);
         rig.printer.from = from;
         rig.printer.count = 3;
+        // Row 25 names the reason and the way out while the printer fails, and is blank again
+        // once it has taken the line.
+        rig.display.onPause = [&](int) {
+            EXPECT_EQ(rig.row(25), "Printer not ready: printer not ready (Esc gives up)" + blanks(29));
+            return false;
+        };
+        rig.printer.onDeliver = [&](int delivery) {
+            if (delivery > from + 3) {
+                EXPECT_EQ(rig.row(25), blanks(80));
+            }
+        };
         rig.print(1, 1000);
         EXPECT_EQ(rig.printer.bytes, clean.printer.bytes);
         EXPECT_EQ(rig.display.pauses, 3);
@@ -321,7 +337,7 @@ TEST(Printing, RefusedLinesAreSentAgainOnce) {
 TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     PrintRig rig(1000);
     rig.state.pageStart = 602;
-    // Sends 1 to 9 are the sheet header, the block header and the first dump line.
+    // Deliveries 1 to 9 are the sheet header, the block header and the first dump line.
     rig.printer.from = 10;
     rig.printer.count = 1000;
     rig.display.onPause = [](int pause) { return pause == 3; };
@@ -346,6 +362,7 @@ TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
     } cases[] = {
         {"a key in front of Escape is dropped", {ext(scan::end), ch(27)}, 0},
         {"keys alone are dropped and the pause is still taken", {ch('x'), ext(scan::down)}, 2},
+        {"S gives a failing printer up as Escape does", {ch('x'), ch('s')}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,6 +379,103 @@ TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
         EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
         EXPECT_FALSE(rig.state.printingActive);
     }
+}
+
+TEST(Printing, PrintingStaysUntilThePrinterHasTakenTheLastByte) {
+    PrintRig rig(1000);
+    rig.printer.onDeliver = [&](int) {
+        if (rig.printer.waiting.find('\f') != std::string::npos && rig.display.readyWaits == 0) rig.printer.behind = 3;
+    };
+    rig.display.onReadyWait = [&](int) {
+        EXPECT_EQ(rig.row(24), "Printing... (Press 'S' to Stop)" + blanks(49));
+        EXPECT_EQ(rig.printer.bytes.find('\f'), std::string::npos);
+    };
+    rig.print(1, 1000);
+    EXPECT_EQ(rig.display.readyWaits, 3);
+    EXPECT_EQ(layoutOf(rig.printer.bytes).back(), "F");
+    EXPECT_EQ(rig.row(24), blanks(80));
+    EXPECT_EQ(rig.printer.abandoned, 0);
+}
+
+TEST(Printing, WhileThePrinterTakesTheLastBytesSOrEscapeGivesUp) {
+    for (const Key key : {ch('S'), ch(27)}) {
+        PrintRig rig(1000);
+        rig.printer.onDeliver = [&](int) {
+            if (rig.printer.waiting.find('\f') != std::string::npos && rig.display.readyWaits == 0) rig.printer.behind = 1000;
+        };
+        // Other keys are dropped meanwhile.
+        rig.display.onReadyWait = [&](int wait) {
+            if (wait == 2) rig.display.batches.front().push_back(ch('x'));
+            if (wait == 4) rig.display.batches.front().push_back(key);
+        };
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.display.readyWaits, 4);
+        EXPECT_EQ(rig.printer.abandoned, 1);
+        EXPECT_TRUE(rig.display.batches.front().empty());
+        EXPECT_EQ(rig.printer.bytes.find('\f'), std::string::npos);
+        EXPECT_EQ(rig.row(24), blanks(80));
+        EXPECT_FALSE(rig.state.printingActive);
+    }
+}
+
+TEST(Printing, StopKeyActsWhileASlowPrinterIsWaitedFor) {
+    PrintRig rig(1000);
+    // Deliveries 1 to 8 are the headers, delivery 8 + n the dump line n.
+    rig.printer.onDeliver = [&](int delivery) {
+        if (delivery == 20) rig.printer.behind = 1000;
+    };
+    rig.display.onReadyWait = [&](int wait) {
+        if (wait == 3) {
+            rig.display.batches.front().push_back(ch('s'));
+            rig.printer.behind = 0;
+        }
+    };
+    rig.print(1, 1000);
+    EXPECT_EQ(rig.display.readyWaits, 3);
+    // No line is made while the printer is behind: the stop follows the line it was taking.
+    EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(12, "D19"), {"A", "F"}}));
+}
+
+TEST(Printing, FailedPrinterCommandLosesTheListingAtOnce) {
+    for (const bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "stream mode" : "terminal");
+        PrintRig rig(1000);
+        rig.display.isScripted = scripted;
+        rig.state.pageStart = 602;
+        rig.printer.lostAt = 12;
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.display.pauses, 0);
+        EXPECT_EQ(rig.printer.deliveries, 12);
+        EXPECT_EQ(rig.printer.abandoned, 1);
+        EXPECT_EQ(rig.state.pageStart, 602);
+        EXPECT_FALSE(rig.state.printingActive);
+        EXPECT_EQ(rig.row(24), blanks(80));
+        EXPECT_EQ(rig.row(25), blanks(80));
+        EXPECT_EQ(rig.console.screen().windowTop(), 2);
+        // The reason, with the command's last words, stays on row 25 until the next key.
+        rig.steps.showLastingNotice();
+        EXPECT_EQ(trimmedRow(rig.row(25)), "Printer failed: |lp: exited with status 1: lp: no destination");
+        rig.steps.clearLastingNotice();
+        EXPECT_EQ(rig.row(25), blanks(80));
+        const std::string line = "trelvix: printer: |lp: exited with status 1\n";
+        if (scripted) {
+            EXPECT_EQ(rig.diagnostics.str(), line);
+            EXPECT_TRUE(rig.console.reportsAfterRestore().empty());
+        } else {
+            EXPECT_EQ(rig.diagnostics.str(), "");
+            EXPECT_EQ(rig.console.reportsAfterRestore(), std::vector<std::string>{line.substr(0, line.size() - 1)});
+        }
+    }
+}
+
+TEST(Printing, GivenUpPrinterIsReportedAfterTheEnd) {
+    PrintRig rig(1000);
+    rig.printer.from = 1;
+    rig.printer.count = 1000;
+    rig.display.onPause = [](int pause) { return pause == 2; };
+    rig.print(1, 1000);
+    EXPECT_EQ(rig.console.reportsAfterRestore(), std::vector<std::string>{"trelvix: printer: printer not ready"});
+    EXPECT_EQ(rig.row(25), blanks(80));
 }
 
 constexpr std::int64_t bigFile = 200000;

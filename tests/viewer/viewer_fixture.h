@@ -96,6 +96,7 @@ public:
     int from = 0;
     int count = 0;
     int behind = 0;
+    int lostAt = 0;  // this delivery fails as a printer command that lost the listing
     int deliveries = 0;
     int abandoned = 0;
     std::function<void(int delivery)> onDeliver;
@@ -108,6 +109,9 @@ public:
         ++deliveries;
         if (onDeliver) onDeliver(deliveries);
         if (deliveries >= from && deliveries < from + count) throw PrinterError("printer not ready");
+        if (deliveries == lostAt) {
+            throw PrinterError("|lp: exited with status 1", PrinterError::Kind::listingLost, "lp: no destination");
+        }
         if (behind > 0) {
             --behind;
             return false;
