@@ -61,6 +61,8 @@ public:
         return true;
     }
 
+    std::size_t keepUpBacklog() const override { return fd_ >= 0 && regular_ ? fileBlock : 0; }
+
     void waitSet(std::vector<pollfd>& fds) const override {
         if (fd_ >= 0 && !regular_ && !buffer_.empty()) fds.push_back({fd_, POLLOUT, 0});
     }

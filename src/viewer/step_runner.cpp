@@ -45,9 +45,7 @@ std::string failureRowText(std::string_view what, const std::exception& failure)
 
 }  // namespace
 
-StepRunner::FailureRow::~FailureRow() {
-    if (saved_) console_.replaceNoticeRow(*saved_);
-}
+void StepRunner::FailureRow::restore() { console_.replaceNoticeRow(*saved_); }
 
 void StepRunner::FailureRow::show(std::string_view text) {
     std::string was = console_.replaceNoticeRow(text);
