@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -21,6 +23,12 @@ void MemoryPrinter::send(std::string_view bytes) {
     bytes_.append(bytes);
 }
 
+char* MemoryPrinter::reserve(std::size_t n) {
+    if (failures_ > 0) return nullptr;
+    room_.assign(n, ' ');
+    return room_.data();
+}
+
 namespace {
 
 constexpr std::size_t bufferCapacity = 64 * 1024;
@@ -32,8 +40,20 @@ constexpr std::size_t bufferCapacity = 64 * 1024;
 class BufferedChannel : public PrinterChannel {
 public:
     void send(std::string_view bytes) override {
-        if (buffer_.size() + bytes.size() > bufferCapacity) deliver();
-        buffer_.append(bytes);
+        if (used_ + bytes.size() > bufferCapacity) deliver();
+        // The buffer is made on the first byte, and grows only for an item larger than it.
+        if (used_ + bytes.size() > buffer_.size()) buffer_.resize(std::max(bufferCapacity, used_ + bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+        used_ += bytes.size();
+    }
+    char* reserve(std::size_t n) override {
+        if (used_ + n > bufferCapacity) return nullptr;
+        if (buffer_.size() < bufferCapacity) buffer_.resize(bufferCapacity);
+        return buffer_.data() + used_;
+    }
+    void commit(std::size_t n) override {
+        assert(used_ + n <= buffer_.size());
+        used_ += n;
     }
     void flush() override { deliver(); }
 
@@ -54,15 +74,18 @@ private:
     void deliver() {
         std::size_t done = 0;
         try {
-            while (done < buffer_.size()) done += writeSome(buffer_.data() + done, buffer_.size() - done);
+            while (done < used_) done += writeSome(buffer_.data() + done, used_ - done);
         } catch (...) {
-            buffer_.erase(0, done);
+            std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(done),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(used_), buffer_.begin());
+            used_ -= done;
             throw;
         }
-        buffer_.clear();
+        used_ = 0;
     }
 
-    std::string buffer_;
+    std::vector<char> buffer_;  // bytes 0..used_ wait for delivery
+    std::size_t used_ = 0;
 };
 
 class FileChannel : public BufferedChannel {

@@ -3,6 +3,7 @@
 // keeps every byte it has not delivered, so the caller may repeat the operation.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,16 @@ public:
     // Takes the bytes of one printer operation. When the buffer is full it is delivered first,
     // before any of these bytes are taken; a failure then leaves the bytes untaken.
     virtual void send(std::string_view bytes) = 0;
+    // Room for n more bytes in the buffer, which the caller writes in place and then hands over
+    // with commit(n) (or gives up by not committing). Null when the channel has no such room
+    // now; the caller then sends the bytes instead. Never delivers and never fails, so nothing
+    // is taken until the commit.
+    virtual char* reserve(std::size_t n) {
+        static_cast<void>(n);
+        return nullptr;
+    }
+    // Takes the first n bytes of the room the last reserve gave.
+    virtual void commit(std::size_t n) { static_cast<void>(n); }
     // Delivers every buffered byte.
     virtual void flush() = 0;
     // The end of the channel: delivers every byte and, for a command, waits for it and throws
@@ -35,6 +46,10 @@ std::unique_ptr<PrinterChannel> makePrinterChannel(const char* setting);
 class MemoryPrinter : public PrinterChannel {
 public:
     void send(std::string_view bytes) override;
+    // Room in a side buffer that commit appends; none while a failure is pending, so that the
+    // bytes go to the failing send.
+    char* reserve(std::size_t n) override;
+    void commit(std::size_t n) override { bytes_.append(room_, 0, n); }
     void flush() override {}
     const std::string& bytes() const { return bytes_; }
     // Makes the next n sends fail, as a printer that is not ready.
@@ -42,5 +57,6 @@ public:
 
 private:
     std::string bytes_;
+    std::string room_;
     int failures_ = 0;
 };
