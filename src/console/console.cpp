@@ -3,6 +3,7 @@
 // the end of the program on Ctrl+Break, and the printer's line layout.
 #include "console/console.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "console/display.h"
@@ -242,6 +243,19 @@ void Console::printerWriteText(std::string_view text) {
 
 void Console::printerWriteLine(std::string_view text) {
     sendToPrinter(layoutPrinterLine(printerWidth_, printerColumn_, text));
+}
+
+char* Console::reservePrinterLine(std::size_t length) {
+    if (!printerLineFits(printerWidth_, printerColumn_, length)) return nullptr;
+    return printer_.reserve(length + 2);
+}
+
+void Console::commitPrinterLine(char* place, std::size_t length) {
+    assert(std::all_of(place, place + length, [](char c) { return static_cast<unsigned char>(c) >= 32; }));
+    place[length] = '\r';
+    place[length + 1] = '\n';
+    printer_.commit(length + 2);
+    printerColumn_ = 0;
 }
 
 void Console::printerFlush() { printer_.flush(); }

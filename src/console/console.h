@@ -3,6 +3,7 @@
 // a Display and the printer through a PrinterChannel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,21 @@ public:
     // The printer: each call is one item of the printer rules.
     void printerWriteText(std::string_view text);
     void printerWriteLine(std::string_view text = {});
+    // printerWriteLine of a text of `length` printable bytes (32 to 255) that fill(char*) writes.
+    // When the line fits the rest of the printer line and the channel has room, fill writes
+    // straight into the channel's buffer; otherwise the text goes through the general layout.
+    // The bytes are those of printerWriteLine either way.
+    template <typename Fill>
+    void printerWriteFilledLine(std::size_t length, Fill&& fill) {
+        if (char* place = reservePrinterLine(length)) {
+            fill(place);
+            commitPrinterLine(place, length);
+            return;
+        }
+        std::string text(length, ' ');
+        fill(text.data());
+        printerWriteLine(text);
+    }
     void printerFlush();
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
     int printerWidth() const { return printerWidth_; }
@@ -74,6 +90,10 @@ private:
     Key checkBreak(Key key);
     void lineEnd();
     void sendToPrinter(const PrinterLayout& out);
+    // Room in the channel for a line of length printable bytes and its line end, when the line
+    // fits the rest of the printer line; null otherwise.
+    char* reservePrinterLine(std::size_t length);
+    void commitPrinterLine(char* place, std::size_t length);
 
     Display& display_;
     PrinterChannel& printer_;
