@@ -55,6 +55,19 @@ private:
         steps_.run("printing", [&] { console_.printerWriteLine(text); });
     }
 
+    // The dump line of linePos..last, formatted straight into the printer channel's buffer
+    // where the line fits (it always does from a width of 8 on), so no text is made for it.
+    void printDumpLine(std::int64_t last) {
+        state_.lineLast = last;
+        const auto bytes = window_.bytes().between(state_.linePos, last);
+        const int width = state_.lineWidth;
+        steps_.run("printing", [&] {
+            console_.printerWriteFilledLine(dumpLineLength(width), [&](char* out) {
+                formatDumpLine(bytes, width, DumpMedium::paper, out);
+            });
+        });
+    }
+
     // One block from linePos; true when the listing has ended.
     bool printBlock() {
         const int perLine = bytesPerLine(state_.lineWidth);
@@ -74,12 +87,11 @@ private:
             steps_.run("reading the input file", [&] {
                 window_.load(*state_.files.input, state_.linePos, last, state_.fileLength);
             });
-            buildLine(state_, window_.bytes());
             if (isStopKey(steps_.run("reading the keyboard", [&] { return console_.pollKey(); }))) {
                 printLine("Printing Aborted");
                 return true;
             }
-            printLine(state_.lineText);
+            printDumpLine(last);
             state_.linePos = state_.lineLast + 1;
             if (state_.linePos > state_.fileLength) return true;
         }
