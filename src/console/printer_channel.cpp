@@ -25,8 +25,13 @@ void MemoryPrinter::send(std::string_view bytes) {
 
 char* MemoryPrinter::reserve(std::size_t n) {
     if (failures_ > 0) return nullptr;
-    room_.assign(n, ' ');
+    room_.assign(n, '\0');
     return room_.data();
+}
+
+void MemoryPrinter::commit(std::size_t n) {
+    bytes_.append(room_, 0, n);
+    ++commits_;
 }
 
 namespace {

@@ -47,9 +47,11 @@ class MemoryPrinter : public PrinterChannel {
 public:
     void send(std::string_view bytes) override;
     // Room in a side buffer that commit appends; none while a failure is pending, so that the
-    // bytes go to the failing send.
+    // bytes go to the failing send. The room starts out as bytes 0, so that a byte the caller
+    // forgot to write shows.
     char* reserve(std::size_t n) override;
-    void commit(std::size_t n) override { bytes_.append(room_, 0, n); }
+    void commit(std::size_t n) override;
+    int commits() const { return commits_; }
     void flush() override {}
     const std::string& bytes() const { return bytes_; }
     // Makes the next n sends fail, as a printer that is not ready.
@@ -59,4 +61,5 @@ private:
     std::string bytes_;
     std::string room_;
     int failures_ = 0;
+    int commits_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/printer_channel.h"
@@ -54,6 +55,91 @@ TEST(PrinterLayout, Table) {
         EXPECT_EQ(out.bytes, c.bytes) << c.what;
         EXPECT_EQ(out.column, c.newColumn) << c.what;
     }
+}
+
+// Printable bytes, high ones among them, none the same as its neighbour.
+std::string printableText(std::size_t length) {
+    std::string text(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(32 + (i * 37) % 224);
+    return text;
+}
+
+// Widths from the narrowest on, columns and lengths around the point where a line stops fitting
+// (columns past the width come from a wider setting before), so that the rule that lets a line
+// be written in place is shown to be exact: a fitting line is its text and one line end, and
+// a line that does not fit gets a line end more. The one exception goes the general way
+// without needing to: an empty line at a column equal to the width, which only a wider
+// setting before can leave.
+struct PrinterLineCase {
+    int width;
+    int column;
+    std::size_t length;
+};
+
+std::vector<PrinterLineCase> printerLineCases() {
+    std::vector<PrinterLineCase> cases;
+    for (int width : {1, 2, 3, 7, 8, 39, 40, 41, 43, 44, 79, 80, 81, 131, 132, 254, 255}) {
+        for (int column : {0, 1, width / 2, width - 3, width - 2, width - 1, width, width + 4, 300}) {
+            if (column < 0) continue;
+            for (int length : {0, 1, width - column - 2, width - column - 1, width - column, width - column + 1,
+                               width - 2, width - 1, width, width + 1, 78, 250, 300}) {
+                if (length >= 0) cases.push_back({width, column, static_cast<std::size_t>(length)});
+            }
+        }
+    }
+    return cases;
+}
+
+TEST(PrinterLayout, LineFitsExactlyWhenItsOwnLineEndIsTheOnlyOne) {
+    for (const auto& c : printerLineCases()) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", column " + std::to_string(c.column) + ", length " +
+                     std::to_string(c.length));
+        const std::string text = printableText(c.length);
+        const PrinterLayout out = layoutPrinterLine(c.width, c.column, text);
+        EXPECT_EQ(out.column, 0);
+        const bool plain = out.bytes == text + "\r\n";
+        if (printerLineFits(c.width, c.column, c.length)) {
+            EXPECT_TRUE(plain);
+        } else {
+            EXPECT_EQ(plain, c.length == 0 && c.column == c.width);
+        }
+    }
+}
+
+// A console whose printer column is the given one at the given width.
+void placeColumn(Console& console, int width, int column) {
+    console.setPrinterWidth(unlimitedPrinterWidth);
+    console.printerWriteText(std::string(static_cast<std::size_t>(column), '-'));
+    console.setPrinterWidth(width);
+}
+
+TEST(ConsolePrinter, FilledLineSendsWhatPrinterWriteLineSends) {
+    for (const auto& c : printerLineCases()) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", column " + std::to_string(c.column) + ", length " +
+                     std::to_string(c.length));
+        const std::string text = printableText(c.length);
+        ScriptedConsole general, filled;
+        placeColumn(general.console, c.width, c.column);
+        placeColumn(filled.console, c.width, c.column);
+        general.console.printerWriteLine(text);
+        filled.console.printerWriteFilledLine(c.length, [&](char* out) { text.copy(out, c.length); });
+        EXPECT_EQ(filled.printer.bytes(), general.printer.bytes());
+        EXPECT_EQ(filled.console.printerColumn(), general.console.printerColumn());
+        // Only a line that fits is written in place.
+        EXPECT_EQ(filled.printer.commits(), printerLineFits(c.width, c.column, c.length) ? 1 : 0);
+    }
+}
+
+TEST(ConsolePrinter, FilledLineRefusedByThePrinterIsSentAgainWhole) {
+    ScriptedConsole s;
+    s.console.printerWriteText("ab");
+    s.printer.failNext(1);
+    const auto fill = [](char* out) { std::string("line").copy(out, 4); };
+    EXPECT_THROW(s.console.printerWriteFilledLine(4, fill), PrinterError);
+    EXPECT_EQ(s.console.printerColumn(), 2);
+    s.console.printerWriteFilledLine(4, fill);
+    EXPECT_EQ(s.printer.bytes(), "abline\r\n");
+    EXPECT_EQ(s.console.printerColumn(), 0);
 }
 
 TEST(ConsolePrinter, WidthAndColumnAcrossOperations) {
@@ -165,6 +251,33 @@ TEST_F(FileChannel, FullBufferIsDeliveredBeforeTheBytesAreTaken) {
     channel->send(second);
     channel->flush();
     EXPECT_EQ(contents(name), first + second);
+}
+
+// Room is written in place and taken only as far as it is committed, in order with sends; the
+// channel gives no room that would need a delivery first.
+TEST_F(FileChannel, RoomIsTakenWhenCommittedInOrderWithSends) {
+    const fs::path path = dir_ / "out.prn";
+    auto channel = makePrinterChannel(path.c_str());
+    channel->send("a");
+    char* room = channel->reserve(3);
+    ASSERT_NE(room, nullptr);
+    std::string("xyz").copy(room, 3);
+    channel->commit(2);
+    room = channel->reserve(5);
+    ASSERT_NE(room, nullptr);
+    std::string("given up").copy(room, 5);  // never committed
+    channel->send("b");
+    EXPECT_EQ(channel->reserve(1024 * 1024), nullptr);
+    channel->send(std::string(40 * 1024, 'c'));
+    EXPECT_EQ(channel->reserve(40 * 1024), nullptr);
+    EXPECT_FALSE(fs::exists(path));  // a reserve never delivers
+    channel->flush();
+    room = channel->reserve(40 * 1024);
+    ASSERT_NE(room, nullptr);
+    std::string(40 * 1024, 'd').copy(room, 40 * 1024);
+    channel->commit(40 * 1024);
+    channel.reset();
+    EXPECT_EQ(contents(path), "axyb" + std::string(40 * 1024, 'c') + std::string(40 * 1024, 'd'));
 }
 
 // A named pipe that nobody reads is a printer that is not ready: the delivery fails at once

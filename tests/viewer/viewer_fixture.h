@@ -78,13 +78,19 @@ public:
 constexpr Key ch(char c) { return Key::character(static_cast<unsigned char>(c)); }
 constexpr Key ext(unsigned char scanCode) { return Key::extended(scanCode); }
 
-// A printer whose sends number `from` to `from + count - 1` (counted from 1) fail.
+// A printer whose sends number `from` to `from + count - 1` (counted from 1) fail. Without
+// `room` it gives no room, so every byte comes through send; with it, the reserves it answers
+// true for (counted from 1) get room, which starts out as bytes 0 so that a byte left unwritten
+// shows.
 class FlakyPrinter : public PrinterChannel {
 public:
     int from = 0;
     int count = 0;
     int sends = 0;
+    int reserves = 0;
+    int commits = 0;
     std::function<void(int send)> onSend;
+    std::function<bool(int reserve)> room;
     std::string bytes;
 
     void send(std::string_view text) override {
@@ -93,7 +99,20 @@ public:
         if (sends >= from && sends < from + count) throw PrinterError("printer not ready");
         bytes.append(text);
     }
+    char* reserve(std::size_t n) override {
+        ++reserves;
+        if (!room || !room(reserves)) return nullptr;
+        room_.assign(n, '\0');
+        return room_.data();
+    }
+    void commit(std::size_t n) override {
+        ++commits;
+        bytes.append(room_, 0, n);
+    }
     void flush() override {}
+
+private:
+    std::string room_;
 };
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
