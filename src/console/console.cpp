@@ -38,14 +38,18 @@ void Console::writeLine(std::string_view text) {
 }
 
 std::string Console::formatNumber(std::int64_t value) {
-    std::string digits;
+    char text[24];  // sign, 19 digits, blank
+    char* const end = text + sizeof text;
+    char* first = end;
+    *--first = ' ';
     // Work on the negative side so the smallest value needs no special case.
     std::int64_t n = value < 0 ? value : -value;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' - n % 10));
+        *--first = static_cast<char>('0' - n % 10);
         n /= 10;
     } while (n != 0);
-    return (value < 0 ? "-" : " ") + digits + " ";
+    *--first = value < 0 ? '-' : ' ';
+    return std::string(first, end);
 }
 
 void Console::writeNumber(std::int64_t value) { writeText(formatNumber(value)); }

@@ -49,6 +49,10 @@ void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium 
         *shown++ = display[b];
     }
     const std::size_t empty = perLine - bytes.size();
+    if (empty == 0) {
+        gap[1] = ' ';  // the last pair wrote gap[0]
+        return;
+    }
     std::memset(hex, ' ', 3 * empty + 2);
     std::memset(shown, ' ', empty);
 }

@@ -48,12 +48,57 @@ TEST(PrinterLayout, Table) {
         {"form feed keeps the column", 80, 10, "\x0c", false, "\x0c", 10},
         {"control bytes do not count", 5, 0, "ab\x0c" "cde", false, "ab\x0c" "cde\r\n", 0},
         {"high bytes count", 3, 0, "\xe9\xff\x80", false, "\xe9\xff\x80\r\n", 0},
+        {"a control byte after the width follows the line end", 3, 0, "abc\x0c" "de", false, "abc\r\n\x0c" "de", 2},
+        {"a long text starts a new line and is broken at every width", 4, 1, "abcdefgh\x0c" "ij", false,
+         "\r\nabcd\r\nefgh\r\n\x0c" "ij", 2},
+        {"width 255 counts printable bytes only", 255, 10, "a\x0c\x01" "b", false, "a\x0c\x01" "b", 12},
     };
     for (const auto& c : cases) {
         const PrinterLayout out = c.line ? layoutPrinterLine(c.width, c.column, c.text)
                                          : layoutPrinterText(c.width, c.column, c.text);
         EXPECT_EQ(out.bytes, c.bytes) << c.what;
         EXPECT_EQ(out.column, c.newColumn) << c.what;
+    }
+}
+
+// The printer rules as they read, one byte at a time.
+PrinterLayout referenceLayout(int width, int column, const std::string& text) {
+    const bool limited = width != unlimitedPrinterWidth;
+    PrinterLayout out{"", column};
+    if (limited && column != 0 && static_cast<long long>(text.size()) > width - column) {
+        out.bytes += "\r\n";
+        out.column = 0;
+    }
+    for (unsigned char c : text) {
+        out.bytes += static_cast<char>(c);
+        if (c < 32) continue;
+        ++out.column;
+        if (limited && out.column == width) {
+            out.bytes += "\r\n";
+            out.column = 0;
+        }
+    }
+    return out;
+}
+
+TEST(PrinterLayout, TextsWithControlBytesFollowTheRulesByteForByte) {
+    for (int width : {1, 2, 3, 5, 8, 40, 80, 254, 255}) {
+        for (int column : {0, 1, width - 1, width, width + 3}) {
+            for (std::size_t length : {0, 1, 2, 7, 40, 81, 300}) {
+                for (int every : {2, 3, 7}) {  // a control byte at every n-th place
+                    std::string text(length, 'a');
+                    for (std::size_t i = 0; i < length; ++i) {
+                        text[i] = i % every == 0 ? static_cast<char>(i % 32) : static_cast<char>(33 + i % 200);
+                    }
+                    SCOPED_TRACE("width " + std::to_string(width) + ", column " + std::to_string(column) +
+                                 ", length " + std::to_string(length) + ", control every " + std::to_string(every));
+                    const PrinterLayout out = layoutPrinterText(width, column, text);
+                    const PrinterLayout reference = referenceLayout(width, column, text);
+                    EXPECT_EQ(out.bytes, reference.bytes);
+                    EXPECT_EQ(out.column, reference.column);
+                }
+            }
+        }
     }
 }
 
