@@ -225,9 +225,12 @@ std::int64_t Console::promptLong(std::string_view prompt) { return promptNumber(
 
 // The end of the input reaches here as Ctrl+Break, so a script that runs out of keys ends.
 Key Console::readKey() { return checkBreak(display_.waitKey(screen_)); }
+// Called once per printed line. No key returns at once: a key taken apart and put back together
+// byte by byte costs a stalled load on every call.
 std::optional<Key> Console::pollKey() {
-    auto key = display_.pollKey(screen_);
-    if (key) checkBreak(*key);
+    const std::optional<Key> key = display_.pollKey(screen_);
+    if (!key) return std::nullopt;
+    if (key->isCtrlBreak()) breakOff();
     return key;
 }
 Key Console::waitKey() { return checkBreak(display_.waitKey(screen_)); }
