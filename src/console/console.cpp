@@ -237,8 +237,7 @@ Key Console::waitKey() { return checkBreak(display_.waitKey(screen_)); }
 bool Console::escapeDuringRetry(int milliseconds) { return display_.takeEscape(screen_, milliseconds); }
 bool Console::scripted() const { return display_.scripted(); }
 
-// The column moves on only once the channel has taken the bytes, so an operation repeated after
-// a PrinterError sends the same bytes again.
+// Taking bytes never fails: failures come from delivering them, which can be repeated.
 void Console::sendToPrinter(const PrinterLayout& out) {
     printer_.send(out.bytes);
     printerColumn_ = out.column;
@@ -265,7 +264,48 @@ void Console::commitPrinterLine(char* place, std::size_t length) {
     printerColumn_ = 0;
 }
 
-void Console::printerFlush() { printer_.flush(); }
+namespace {
+// The longest wait before the printer is asked again, for a printer or a command whose progress
+// no descriptor tells.
+constexpr int printerWaitMilliseconds = 100;
+}  // namespace
+
+bool Console::printerDeliver(PrinterGoal goal) {
+    std::vector<pollfd> fds;
+    for (;;) {
+        bool done = false;
+        try {
+            done = printer_.deliver(goal);
+        } catch (const PrinterError&) {
+            takePrinterReports();
+            throw;
+        }
+        takePrinterReports();
+        if (done) return true;
+        fds.clear();
+        printer_.waitSet(fds);
+        if (display_.waitKeyOrReady(screen_, fds, printerWaitMilliseconds)) return false;
+    }
+}
+
+void Console::printerAbandon() {
+    printer_.abandonListing();
+    takePrinterReports();
+}
+
+void Console::takePrinterReports() {
+    for (std::string& line : printer_.takeReports()) reportAfterRestore(std::move(line));
+}
+
+std::string Console::replaceNoticeRow(std::string_view text) {
+    std::string was = screen_.rowText(Screen::rows);
+    screen_.setRowText(Screen::rows, text);
+    return was;
+}
+
+void Console::reportAfterRestore(std::string line) {
+    if (std::find(reports_.begin(), reports_.end(), line) == reports_.end()) reports_.push_back(std::move(line));
+}
 
 void Console::setPrinterWidth(int width) {
     assert(width >= 1 && width <= unlimitedPrinterWidth);

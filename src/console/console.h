@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -15,6 +16,7 @@
 class Display;
 class PrinterChannel;
 struct PrinterLayout;
+enum class PrinterGoal;
 enum class NumberWidth;
 
 class Console {
@@ -51,7 +53,8 @@ public:
     bool escapeDuringRetry(int milliseconds);
     bool scripted() const;
 
-    // The printer: each call is one item of the printer rules.
+    // The printer: each call is one item of the printer rules. The bytes are taken into the
+    // channel's buffer, which never fails; printerDeliver hands them to the printer.
     void printerWriteText(std::string_view text);
     void printerWriteLine(std::string_view text = {});
     // printerWriteLine of a text of `length` printable bytes (32 to 255) that fill(char*) writes.
@@ -69,12 +72,28 @@ public:
         fill(text.data());
         printerWriteLine(text);
     }
-    void printerFlush();
+    // Hands the printer what it takes (see PrinterGoal), waiting for the printer and the
+    // keyboard together. True when the goal is reached; false as soon as a key is waiting
+    // first (it is not taken), so that a slow printer never holds up the keyboard. Throws
+    // PrinterError, and then or later the same bytes can be delivered again.
+    bool printerDeliver(PrinterGoal goal);
+    // The listing is given up: what the printer has not taken is dropped.
+    void printerAbandon();
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
     int printerWidth() const { return printerWidth_; }
     int printerColumn() const { return printerColumn_; }
 
+    // Row 25 as a notice line, outside every window rule: the text cut at column 80, the
+    // cursor and the transcript untouched. Returns the row as it was, to be put back.
+    std::string replaceNoticeRow(std::string_view text);
+
     const Screen& screen() const { return screen_; }
+
+    // Lines for standard error, each once however often it is reported, that the program's
+    // entry writes after the screen is restored ("trelvix: NAME: open: No such file or
+    // directory").
+    void reportAfterRestore(std::string line);
+    const std::vector<std::string>& reportsAfterRestore() const { return reports_; }
 
 private:
     // The character rule for each character of the text, without the item rule.
@@ -94,10 +113,13 @@ private:
     // fits the rest of the printer line; null otherwise.
     char* reservePrinterLine(std::size_t length);
     void commitPrinterLine(char* place, std::size_t length);
+    // Moves what the printer channel has to say after the end into the reports.
+    void takePrinterReports();
 
     Display& display_;
     PrinterChannel& printer_;
     Screen screen_;
     int printerWidth_ = 80;
     int printerColumn_ = 0;
+    std::vector<std::string> reports_;
 };

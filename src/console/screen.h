@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Screen {
 public:
@@ -34,6 +35,9 @@ public:
     void setWindow(int top, int bottom);
     // Blanks every row of the window; cursor to the window's top row, column 1.
     void clearWindow();
+    // Replaces a whole row, outside any window rule: the text cut at column 80 and padded with
+    // blanks, bytes below 32 shown as blanks. The cursor stays where it is.
+    void setRowText(int row, std::string_view text);
     // Moves the cursor; the row lies in the window or is row 25, the column is 1 to 81.
     void moveCursor(int row, int column);
     void setCursorVisible(bool visible);

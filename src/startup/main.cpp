@@ -50,14 +50,16 @@ std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
     return std::make_unique<StreamDisplay>(0, 1, signals.get());
 }
 
-// The listing's last bytes, and for a printer command its verdict: a command that failed has
-// not printed what it was given, whatever the pipe took.
-void closePrinter(PrinterChannel& printer) {
+// The end of the printer: the file is closed, a command still at work on a listing (the
+// program ended by a signal) is given up, and what a command wrote on its standard error joins
+// the reports.
+void closePrinter(PrinterChannel& printer, Console& console) {
     try {
         printer.close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "trelvix: printer: %s\n", e.what());
+        console.reportAfterRestore(std::string("trelvix: printer: ") + e.what());
     }
+    for (std::string& line : printer.takeReports()) console.reportAfterRestore(std::move(line));
 }
 
 // The run from the choice of display on. Every failure that reaches here leaves through the
@@ -73,9 +75,10 @@ int runProgram(const std::vector<std::string>& arguments) {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
     } catch (const ProgramEnd& end) {
         state.files.closeAll();
-        closePrinter(*printer);
+        closePrinter(*printer, console);
         display->finish(console.screen());
-        if (!end.diagnostic.empty()) std::fprintf(stderr, "%s\n", end.diagnostic.c_str());
+        if (!end.diagnostic.empty()) console.reportAfterRestore(end.diagnostic);
+        for (const std::string& line : console.reportsAfterRestore()) std::fprintf(stderr, "%s\n", line.c_str());
         return end.status;
     } catch (const std::exception& e) {
         display->finish(console.screen());

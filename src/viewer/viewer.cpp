@@ -31,7 +31,9 @@ public:
             try {
                 if (redrawWanted) redraw();
                 redrawWanted = false;
+                steps_.showLastingNotice();
                 const Key key = steps_.run("waiting for a key", [&] { return console_.waitKey(); });
+                steps_.clearLastingNotice();
                 redrawWanted = handleKey(key);
             } catch (const StepAbandoned&) {
                 redrawWanted = false;
