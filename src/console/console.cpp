@@ -38,14 +38,18 @@ void Console::writeLine(std::string_view text) {
 }
 
 std::string Console::formatNumber(std::int64_t value) {
-    std::string digits;
+    char text[24];  // sign, 19 digits, blank
+    char* const end = text + sizeof text;
+    char* first = end;
+    *--first = ' ';
     // Work on the negative side so the smallest value needs no special case.
     std::int64_t n = value < 0 ? value : -value;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' - n % 10));
+        *--first = static_cast<char>('0' - n % 10);
         n /= 10;
     } while (n != 0);
-    return (value < 0 ? "-" : " ") + digits + " ";
+    *--first = value < 0 ? '-' : ' ';
+    return std::string(first, end);
 }
 
 void Console::writeNumber(std::int64_t value) { writeText(formatNumber(value)); }
@@ -221,9 +225,12 @@ std::int64_t Console::promptLong(std::string_view prompt) { return promptNumber(
 
 // The end of the input reaches here as Ctrl+Break, so a script that runs out of keys ends.
 Key Console::readKey() { return checkBreak(display_.waitKey(screen_)); }
+// Called once per printed line. No key returns at once: a key taken apart and put back together
+// byte by byte costs a stalled load on every call.
 std::optional<Key> Console::pollKey() {
-    auto key = display_.pollKey(screen_);
-    if (key) checkBreak(*key);
+    const std::optional<Key> key = display_.pollKey(screen_);
+    if (!key) return std::nullopt;
+    if (key->isCtrlBreak()) breakOff();
     return key;
 }
 Key Console::waitKey() { return checkBreak(display_.waitKey(screen_)); }
@@ -243,6 +250,20 @@ void Console::printerWriteText(std::string_view text) {
 
 void Console::printerWriteLine(std::string_view text) {
     sendToPrinter(layoutPrinterLine(printerWidth_, printerColumn_, text));
+}
+
+char* Console::reservePrinterLine(std::size_t length) {
+    if (!printerLineFits(printerWidth_, printerColumn_, length)) return nullptr;
+    return printer_.reserve(length + 2);
+}
+
+void Console::commitPrinterLine(char* place, std::size_t length) {
+    assert(std::all_of(place, place + length, [](char c) { return static_cast<unsigned char>(c) >= 32; }));
+    place[length] = '\r';
+    place[length + 1] = '\n';
+    printer_.commit(length + 2);
+    printerTaken_ += length + 2;
+    printerColumn_ = 0;
 }
 
 namespace {

@@ -57,6 +57,21 @@ public:
     // channel's buffer, which never fails; printerDeliver hands them to the printer.
     void printerWriteText(std::string_view text);
     void printerWriteLine(std::string_view text = {});
+    // printerWriteLine of a text of `length` printable bytes (32 to 255) that fill(char*) writes.
+    // When the line fits the rest of the printer line and the channel has room, fill writes
+    // straight into the channel's buffer; otherwise the text goes through the general layout.
+    // The bytes are those of printerWriteLine either way.
+    template <typename Fill>
+    void printerWriteFilledLine(std::size_t length, Fill&& fill) {
+        if (char* place = reservePrinterLine(length)) {
+            fill(place);
+            commitPrinterLine(place, length);
+            return;
+        }
+        std::string text(length, ' ');
+        fill(text.data());
+        printerWriteLine(text);
+    }
     // Hands the printer what it takes (see PrinterGoal), waiting for the printer and the
     // keyboard together. True when the goal is reached; false as soon as a key is waiting
     // first (it is not taken), so that a slow printer never holds up the keyboard. Throws
@@ -97,6 +112,10 @@ private:
     Key checkBreak(Key key);
     void lineEnd();
     void sendToPrinter(const PrinterLayout& out);
+    // Room in the channel for a line of length printable bytes and its line end, when the line
+    // fits the rest of the printer line; null otherwise.
+    char* reservePrinterLine(std::size_t length);
+    void commitPrinterLine(char* place, std::size_t length);
     // Moves what the printer channel has to say after the end into the reports.
     void takePrinterReports();
 

@@ -98,6 +98,19 @@ private:
         }
     }
 
+    // The dump line of linePos..last, formatted straight into the printer channel's buffer
+    // (a dump line is at most the width - 2 long and starts a line, so it always fits), so no
+    // text is made for it.
+    void printDumpLine(std::int64_t last) {
+        state_.lineLast = last;
+        const auto bytes = window_.bytes().between(state_.linePos, last);
+        const int width = state_.lineWidth;
+        console_.printerWriteFilledLine(dumpLineLength(width), [&](char* out) {
+            formatDumpLine(bytes, width, DumpMedium::paper, out);
+        });
+        keepUp();
+    }
+
     // One block from linePos; true when the listing has ended.
     bool printBlock() {
         const int perLine = bytesPerLine(state_.lineWidth);
@@ -117,12 +130,11 @@ private:
             step("reading the input file", [&] {
                 window_.load(*state_.files.input, state_.linePos, last, state_.fileLength);
             });
-            buildLine(state_, window_.bytes());
             if (isStopKey(step("reading the keyboard", [&] { return console_.pollKey(); }))) {
                 printLine("Printing Aborted");
                 return true;
             }
-            printLine(state_.lineText);
+            printDumpLine(last);
             state_.linePos = state_.lineLast + 1;
             if (state_.linePos > state_.fileLength) return true;
         }

@@ -51,12 +51,146 @@ TEST(PrinterLayout, Table) {
         {"form feed keeps the column", 80, 10, "\x0c", false, "\x0c", 10},
         {"control bytes do not count", 5, 0, "ab\x0c" "cde", false, "ab\x0c" "cde\r\n", 0},
         {"high bytes count", 3, 0, "\xe9\xff\x80", false, "\xe9\xff\x80\r\n", 0},
+        {"a control byte after the width follows the line end", 3, 0, "abc\x0c" "de", false, "abc\r\n\x0c" "de", 2},
+        {"a long text starts a new line and is broken at every width", 4, 1, "abcdefgh\x0c" "ij", false,
+         "\r\nabcd\r\nefgh\r\n\x0c" "ij", 2},
+        {"width 255 counts printable bytes only", 255, 10, "a\x0c\x01" "b", false, "a\x0c\x01" "b", 12},
     };
     for (const auto& c : cases) {
         const PrinterLayout out = c.line ? layoutPrinterLine(c.width, c.column, c.text)
                                          : layoutPrinterText(c.width, c.column, c.text);
         EXPECT_EQ(out.bytes, c.bytes) << c.what;
         EXPECT_EQ(out.column, c.newColumn) << c.what;
+    }
+}
+
+// The printer rules as they read, one byte at a time.
+PrinterLayout referenceLayout(int width, int column, const std::string& text) {
+    const bool limited = width != unlimitedPrinterWidth;
+    PrinterLayout out{"", column};
+    if (limited && column != 0 && static_cast<long long>(text.size()) > width - column) {
+        out.bytes += "\r\n";
+        out.column = 0;
+    }
+    for (unsigned char c : text) {
+        out.bytes += static_cast<char>(c);
+        if (c < 32) continue;
+        ++out.column;
+        if (limited && out.column == width) {
+            out.bytes += "\r\n";
+            out.column = 0;
+        }
+    }
+    return out;
+}
+
+TEST(PrinterLayout, TextsWithControlBytesFollowTheRulesByteForByte) {
+    for (int width : {1, 2, 3, 5, 8, 40, 80, 254, 255}) {
+        for (int column : {0, 1, width - 1, width, width + 3}) {
+            for (std::size_t length : {0, 1, 2, 7, 40, 81, 300}) {
+                for (int every : {2, 3, 7}) {  // a control byte at every n-th place
+                    std::string text(length, 'a');
+                    for (std::size_t i = 0; i < length; ++i) {
+                        text[i] = i % every == 0 ? static_cast<char>(i % 32) : static_cast<char>(33 + i % 200);
+                    }
+                    SCOPED_TRACE("width " + std::to_string(width) + ", column " + std::to_string(column) +
+                                 ", length " + std::to_string(length) + ", control every " + std::to_string(every));
+                    const PrinterLayout out = layoutPrinterText(width, column, text);
+                    const PrinterLayout reference = referenceLayout(width, column, text);
+                    EXPECT_EQ(out.bytes, reference.bytes);
+                    EXPECT_EQ(out.column, reference.column);
+                }
+            }
+        }
+    }
+}
+
+// Printable bytes, high ones among them, none the same as its neighbour.
+std::string printableText(std::size_t length) {
+    std::string text(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(32 + (i * 37) % 224);
+    return text;
+}
+
+// Widths from the narrowest on, columns and lengths around the point where a line stops fitting
+// (columns past the width come from a wider setting before), so that the rule that lets a line
+// be written in place is shown to be exact: a fitting line is its text and one line end, and
+// a line that does not fit gets a line end more. The one exception goes the general way
+// without needing to: an empty line at a column equal to the width, which only a wider
+// setting before can leave.
+struct PrinterLineCase {
+    int width;
+    int column;
+    std::size_t length;
+};
+
+std::vector<PrinterLineCase> printerLineCases() {
+    std::vector<PrinterLineCase> cases;
+    for (int width : {1, 2, 3, 7, 8, 39, 40, 41, 43, 44, 79, 80, 81, 131, 132, 254, 255}) {
+        for (int column : {0, 1, width / 2, width - 3, width - 2, width - 1, width, width + 4, 300}) {
+            if (column < 0) continue;
+            for (int length : {0, 1, width - column - 2, width - column - 1, width - column, width - column + 1,
+                               width - 2, width - 1, width, width + 1, 78, 250, 300}) {
+                if (length >= 0) cases.push_back({width, column, static_cast<std::size_t>(length)});
+            }
+        }
+    }
+    return cases;
+}
+
+TEST(PrinterLayout, LineFitsExactlyWhenItsOwnLineEndIsTheOnlyOne) {
+    for (const auto& c : printerLineCases()) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", column " + std::to_string(c.column) + ", length " +
+                     std::to_string(c.length));
+        const std::string text = printableText(c.length);
+        const PrinterLayout out = layoutPrinterLine(c.width, c.column, text);
+        EXPECT_EQ(out.column, 0);
+        const bool plain = out.bytes == text + "\r\n";
+        if (printerLineFits(c.width, c.column, c.length)) {
+            EXPECT_TRUE(plain);
+        } else {
+            EXPECT_EQ(plain, c.length == 0 && c.column == c.width);
+        }
+    }
+}
+
+// A console whose printer column is the given one at the given width.
+void placeColumn(Console& console, int width, int column) {
+    console.setPrinterWidth(unlimitedPrinterWidth);
+    console.printerWriteText(std::string(static_cast<std::size_t>(column), '-'));
+    console.setPrinterWidth(width);
+}
+
+// A printer in memory that counts the lines written in place.
+class CountingPrinter : public MemoryPrinter {
+public:
+    int commits = 0;
+    void commit(std::size_t n) override {
+        ++commits;
+        MemoryPrinter::commit(n);
+    }
+};
+
+TEST(ConsolePrinter, FilledLineSendsWhatPrinterWriteLineSends) {
+    for (const auto& c : printerLineCases()) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", column " + std::to_string(c.column) + ", length " +
+                     std::to_string(c.length));
+        const std::string text = printableText(c.length);
+        ScriptedDisplay display;
+        MemoryPrinter generalPrinter;
+        CountingPrinter filledPrinter;
+        Console general(display, generalPrinter);
+        Console filled(display, filledPrinter);
+        placeColumn(general, c.width, c.column);
+        placeColumn(filled, c.width, c.column);
+        general.printerWriteLine(text);
+        filled.printerWriteFilledLine(c.length, [&](char* out) { text.copy(out, c.length); });
+        EXPECT_TRUE(general.printerDeliver(PrinterGoal::listingEnd));
+        EXPECT_TRUE(filled.printerDeliver(PrinterGoal::listingEnd));
+        EXPECT_EQ(filledPrinter.bytes(), generalPrinter.bytes());
+        EXPECT_EQ(filled.printerColumn(), general.printerColumn());
+        // Only a line that fits is written in place.
+        EXPECT_EQ(filledPrinter.commits, printerLineFits(c.width, c.column, c.length) ? 1 : 0);
     }
 }
 
@@ -188,6 +322,25 @@ TEST_F(FileChannel, OpensAtTheFirstByteAndGivesARegularFileLargeWrites) {
     EXPECT_EQ(contents(path), "abc" + block + "defghi");
 }
 
+// Lines written in place count as much as sent ones: the file gets its large writes on the way,
+// not the whole listing at its end.
+TEST_F(FileChannel, LinesWrittenInPlaceReachTheFileOnTheWay) {
+    const fs::path path = dir_ / "out.prn";
+    auto channel = makePrinterChannel(path.c_str());
+    ScriptedDisplay display;
+    Console console(display, *channel);
+    const std::string line(78, 'q');
+    for (int i = 0; i < 2000; ++i) {
+        console.printerWriteFilledLine(line.size(), [&](char* out) { line.copy(out, line.size()); });
+        if (!console.printerKeepsUp()) {
+            EXPECT_TRUE(console.printerDeliver(PrinterGoal::keepUp));
+        }
+    }
+    EXPECT_GE(fs::file_size(path), 64u * 1024);
+    EXPECT_TRUE(console.printerDeliver(PrinterGoal::listingEnd));
+    EXPECT_EQ(fs::file_size(path), 2000u * 80);
+}
+
 TEST_F(FileChannel, AppendsToAnExistingFile) {
     const fs::path path = dir_ / "out.prn";
     std::ofstream(path) << "old\n";
@@ -225,6 +378,30 @@ TEST_F(FileChannel, FailureNamesTheFileAndKeepsTheBytesForARetry) {
     channel->send("second");
     EXPECT_EQ(deliverAll(*channel), "");
     EXPECT_EQ(contents(name), "first second");
+}
+
+// Room is written in place and taken only as far as it is committed, in order with sends; a
+// reserve delivers nothing.
+TEST_F(FileChannel, RoomIsTakenWhenCommittedInOrderWithSends) {
+    const fs::path path = dir_ / "out.prn";
+    auto channel = makePrinterChannel(path.c_str());
+    channel->send("a");
+    char* room = channel->reserve(3);
+    ASSERT_NE(room, nullptr);
+    std::string("xyz").copy(room, 3);
+    channel->commit(2);
+    room = channel->reserve(5);
+    ASSERT_NE(room, nullptr);
+    std::string("given up").copy(room, 5);  // never committed
+    channel->send("b");
+    const std::string block(100 * 1024, 'd');
+    room = channel->reserve(block.size());
+    ASSERT_NE(room, nullptr);
+    block.copy(room, block.size());
+    channel->commit(block.size());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(deliverAll(*channel), "");
+    EXPECT_EQ(contents(path), "axyb" + block);
 }
 
 TEST_F(FileChannel, FullDeviceGivesTheSystemsReason) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,6 +258,90 @@ TEST(Printing, DumpLinesFitEveryPrinterWidth) {
         EXPECT_EQ(layoutOf(rig.printer.bytes), layout);
         const std::string second = paperLine(perLine + 1, last, width);
         EXPECT_NE(rig.printer.bytes.find(second), std::string::npos);
+    }
+}
+
+// A file of `size` bytes, sparse but for counting bytes at its start and its end, so that a
+// listing's positions can have many digits.
+void makeSparseCounting(const std::string& path, std::int64_t size) {
+    const std::string head = countingBytes(3000);
+    writeBytes(path, head);
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(size - 3000);
+    file.write(head.data(), static_cast<std::streamsize>(head.size()));
+}
+
+// Dump lines written straight into the printer's room give the very bytes of the general layout
+// (a printer without room, as the other tests here use): for widths with the longest and the
+// shortest dump line for their byte count, blocks and sheets of several sizes, ranges ending on
+// a whole line, one byte after it and one byte before it, positions of thirteen digits, and room
+// given always, now and then, or every other time while deliveries fail and are repeated.
+TEST(Printing, LinesWrittenInPlaceAreTheGeneralLayoutsBytes) {
+    constexpr std::int64_t size = 1'000'000'003'000;
+    struct Setting {
+        int width, length, pageSize;
+    } settings[] = {{40, 66, 21}, {41, 20, 10}, {43, 255, 255}, {44, 22, 21}, {79, 21, 20},
+                    {80, 66, 21}, {81, 20, 20}, {132, 30, 12},  {254, 66, 21}, {255, 25, 24}};
+    struct Room {
+        const char* what;
+        std::function<bool(int)> given;
+        int failFrom, failCount;
+    } rooms[] = {
+        {"always", [](int) { return true; }, 0, 0},
+        {"every third refused", [](int reserve) { return reserve % 3 != 0; }, 0, 0},
+        // Deliveries 1 to 8 are the headers: the deliveries of the first dump lines, made in
+        // place and sent in turn, fail and are repeated.
+        {"deliveries failing", [](int reserve) { return reserve % 2 == 1; }, 9, 2},
+    };
+    for (const auto& setting : settings) {
+        const std::int64_t perLine = setting.width / 4 - 1;
+        const std::int64_t block = (std::min(setting.pageSize, setting.length) - 2) * perLine;
+        const std::pair<std::int64_t, std::int64_t> ranges[] = {
+            {1, 1},
+            {1, perLine},
+            {1, perLine + 1},
+            {2, block},
+            {7, 3 * block + perLine - 1},
+            {1, 3000},
+            {size - 2999, size},
+            {size - block * 2 - 5, size - 1},
+        };
+        for (const auto& [first, last] : ranges) {
+            const auto listing = [&](const Room* room) {
+                PrintRig rig(0);
+                makeSparseCounting(rig.path, size);
+                rig.state.files.input = InputFile::open(rig.path);
+                rig.asViewer();
+                rig.state.printerWidth = setting.width;
+                rig.console.setPrinterWidth(setting.width);
+                rig.state.printerLength = setting.length;
+                rig.state.pageSize = setting.pageSize;
+                if (room) {
+                    rig.printer.room = room->given;
+                    rig.printer.from = room->failFrom;
+                    rig.printer.count = room->failCount;
+                }
+                rig.print(first, last);
+                return std::pair(rig.printer.bytes, rig.printer.commits);
+            };
+            const auto [general, none] = listing(nullptr);
+            ASSERT_EQ(none, 0);
+            for (const Room& room : rooms) {
+                SCOPED_TRACE("width " + std::to_string(setting.width) + ", length " + std::to_string(setting.length) +
+                             ", page size " + std::to_string(setting.pageSize) + ", bytes " + std::to_string(first) +
+                             "-" + std::to_string(last) + ", room " + room.what);
+                const auto [inPlace, commits] = listing(&room);
+                EXPECT_EQ(inPlace, general);
+                const auto lines = (last - first) / perLine + 1;
+                // Every dump line goes in place when room is always given.
+                if (&room == &rooms[0]) {
+                    EXPECT_EQ(commits, lines);
+                } else {
+                    EXPECT_GT(commits, 0);
+                }
+            }
+        }
     }
 }
 

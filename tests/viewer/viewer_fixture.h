@@ -90,7 +90,9 @@ constexpr Key ext(unsigned char scanCode) { return Key::extended(scanCode); }
 
 // A printer whose deliveries (of bytes taken and waiting) number `from` to `from + count - 1`
 // (counted from 1) fail, and whose next `behind` deliveries find it busy (a slow printer: the
-// bytes stay waiting and the caller waits for it).
+// bytes stay waiting and the caller waits for it). Without `room` it gives no room, so every
+// byte is sent; with it, the reserves it answers true for (counted from 1) get room, which
+// starts out as bytes 0 so that a byte left unwritten shows.
 class FlakyPrinter : public PrinterChannel {
 public:
     int from = 0;
@@ -102,6 +104,9 @@ public:
     std::function<void(int delivery)> onDeliver;
     std::string bytes;    // delivered
     std::string waiting;  // taken, not yet delivered
+    int reserves = 0;
+    int commits = 0;
+    std::function<bool(int reserve)> room;
 
     void send(std::string_view text) override { waiting.append(text); }
     bool deliver(PrinterGoal) override {
@@ -124,6 +129,19 @@ public:
         ++abandoned;
         waiting.clear();
     }
+    char* reserve(std::size_t n) override {
+        ++reserves;
+        if (!room || !room(reserves)) return nullptr;
+        room_.assign(n, '\0');
+        return room_.data();
+    }
+    void commit(std::size_t n) override {
+        ++commits;
+        waiting.append(room_, 0, n);
+    }
+
+private:
+    std::string room_;
 };
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
