@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Viewer benchmarks, run by hand (not a test): CPU time and peak memory of single pages of a
-# sparse 8 GiB file, the speed of printing a whole 64 MiB file against xxd dumping it, and the
-# processor time the viewer takes while it waits for a key.
-#   bash bench/viewer.sh [path/to/trelvix]
+# sparse 8 GiB file, the speed of the F listing of a 64 MiB file against `xxd -c 19` dumping
+# it, and the processor time the viewer takes while it waits for a key.
+#   [BENCH_CORES=7,8] [ROUNDS=7] [BASE=path/to/older/trelvix] bash bench/viewer.sh [path/to/trelvix]
 set -euo pipefail
 
 trelvix=$(realpath "${1:-build/trelvix}")
@@ -67,26 +67,89 @@ awk -v b="$base_cpu" -v f="$first_cpu" -v e="$end_cpu" -v j="$jump_cpu" \
     printf "start + G 8589934000 + Q:  %.2f ms CPU (G page: %.2f over start + Q), %d KiB max RSS\n", j, j - f, jr
 }'
 
-echo "== printing a whole 64 MiB file with F against xxd"
-head -c 64M /dev/urandom >data.bin
-printf 'FQ' >keys.print
-# seconds COMMAND: the wall-clock seconds a shell command takes.
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    bash -c "$1"
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
+# ---- The F listing against xxd -c 19 (self-contained section) ----
+# Wall time of F over a 64 MiB file, printed to a file and to /dev/null, against `xxd -c 19`
+# writing the same file to a file and to /dev/null: ROUNDS interleaved rounds (A B A B ...),
+# each run pinned to BENCH_CORES when set (e.g. BENCH_CORES=7,8). Ratios are xxd's time over
+# trelvix's (above 1: trelvix is faster), per round, as the median and min-max. With
+# BASE=path/to/an/older/trelvix the older program runs in the same rounds, and its listing must
+# be byte-identical (sha256).
+listing_rounds=${ROUNDS:-7}
+listing_pin=()
+[[ -n "${BENCH_CORES:-}" ]] && listing_pin=(taskset -c "$BENCH_CORES")
+listing_base=${BASE:+$(realpath "$BASE")}
+cat >wallclock.c <<'C'
+#include <stdio.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+#include <sys/wait.h>
+/* wallclock IN OUT PROGRAM ARGS...: runs PROGRAM with stdin from IN and stdout to OUT (made
+   anew), prints its wall time in microseconds; fails when it does. */
+int main(int argc, char **argv) {
+    struct timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(argv[1], O_RDONLY), out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0); dup2(out, 1);
+        execvp(argv[3], argv + 3);
+        _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    printf("%ld\n", (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_nsec - a.tv_nsec) / 1000);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
-rm -f x.prn
-print_s=$(seconds "TRELVIX_PRINTER='$work/x.prn' '$trelvix' data.bin <keys.print >/dev/null")
-xxd_s=$(seconds "xxd data.bin >xxd.txt")
-printf 'trelvix F: %s s (%d bytes printed); xxd: %s s (%d bytes); trelvix/xxd time = %s\n' \
-    "$print_s" "$(stat -c %s x.prn)" "$xxd_s" "$(stat -c %s xxd.txt)" \
-    "$(awk -v a="$print_s" -v b="$xxd_s" 'BEGIN { printf "%.2f", a / b }')"
-rm -f x.prn
-read -r pcpu prss < <(TRELVIX_PRINTER="$work/x.prn" measure 1 keys.print "$trelvix" data.bin)
-echo "trelvix F: ${pcpu} ms CPU, ${prss} KiB max RSS"
+C
+cc -O2 -o wallclock wallclock.c
+head -c 64M /dev/urandom >listing.bin
+printf 'FQ' >keys.listing
+
+# listing_run NAME PROGRAM: one F listing to NAME.prn (made anew) and one to /dev/null; appends
+# the two times (microseconds) to NAME.file and NAME.null.
+listing_run() {
+    rm -f "$1.prn"
+    TRELVIX_PRINTER="$work/$1.prn" "${listing_pin[@]}" ./wallclock keys.listing /dev/null "$2" listing.bin >>"$1.file"
+    TRELVIX_PRINTER=/dev/null "${listing_pin[@]}" ./wallclock keys.listing /dev/null "$2" listing.bin >>"$1.null"
+}
+xxd_run() {
+    rm -f xxd.txt
+    "${listing_pin[@]}" ./wallclock listing.bin xxd.txt xxd -c 19 >>xxd.file
+    "${listing_pin[@]}" ./wallclock listing.bin /dev/null xxd -c 19 >>xxd.null
+}
+rm -f new.file new.null base.file base.null xxd.file xxd.null
+for ((round = 0; round < listing_rounds; round++)); do
+    listing_run new "$trelvix"
+    xxd_run
+    [[ -n "$listing_base" ]] && listing_run base "$listing_base"
+done
+printed=$(stat -c %s new.prn)
+[[ $(grep -c $'\f' new.prn) -gt 0 ]] || { echo "the listing has no form feed"; exit 1; }
+if [[ -n "$listing_base" ]]; then
+    [[ $(sha256sum <new.prn) == $(sha256sum <base.prn) ]] || { echo "the listings of $BASE and $trelvix differ"; exit 1; }
+fi
+# ratios A B: per round A[i] / B[i]; prints "median (min-max)".
+ratios() {
+    paste "$1" "$2" | awk '{ print $1 / $2 }' | sort -g |
+        awk '{ r[NR] = $1 } END { printf "%.2f (%.2f-%.2f)", (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2), r[1], r[NR] }'
+}
+median_ms() { sort -n "$1" | awk '{ t[NR] = $1 } END { printf "%.0f", (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) / 1000 }'; }
+echo "== F listing of 64 MiB against xxd -c 19: $listing_rounds interleaved rounds on $("${listing_pin[@]}" nproc) cores${BENCH_CORES:+ ($BENCH_CORES)}"
+echo "   (xxd time / trelvix time per round: median (min-max); above 1 means trelvix is faster)"
+printf 'to a file:   trelvix %s ms, xxd %s ms (%d bytes printed): %s\n' "$(median_ms new.file)" "$(median_ms xxd.file)" \
+    "$printed" "$(ratios xxd.file new.file)"
+printf 'to /dev/null: trelvix %s ms, xxd %s ms: %s\n' "$(median_ms new.null)" "$(median_ms xxd.null)" "$(ratios xxd.null new.null)"
+if [[ -n "$listing_base" ]]; then
+    printf 'before (%s): to a file %s ms, %s; to /dev/null %s ms, %s\n' "$BASE" "$(median_ms base.file)" \
+        "$(ratios xxd.file base.file)" "$(median_ms base.null)" "$(ratios xxd.null base.null)"
+    printf 'after/before speed: to a file %s, to /dev/null %s\n' "$(ratios base.file new.file)" "$(ratios base.null new.null)"
+fi
+read -r pcpu prss < <(TRELVIX_PRINTER=/dev/null measure 1 keys.listing "$trelvix" listing.bin)
+echo "F to /dev/null: ${pcpu} ms CPU, ${prss} KiB max RSS"
+rm -f new.prn base.prn xxd.txt listing.bin
+# ---- end of the F listing section ----
 
 echo "== idle CPU while waiting for a key (2 s)"
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

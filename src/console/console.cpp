@@ -3,6 +3,7 @@
 // the end of the program on Ctrl+Break, and the printer's line layout.
 #include "console/console.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "console/display.h"
@@ -37,14 +38,18 @@ void Console::writeLine(std::string_view text) {
 }
 
 std::string Console::formatNumber(std::int64_t value) {
-    std::string digits;
+    char text[24];  // sign, 19 digits, blank
+    char* const end = text + sizeof text;
+    char* first = end;
+    *--first = ' ';
     // Work on the negative side so the smallest value needs no special case.
     std::int64_t n = value < 0 ? value : -value;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' - n % 10));
+        *--first = static_cast<char>('0' - n % 10);
         n /= 10;
     } while (n != 0);
-    return (value < 0 ? "-" : " ") + digits + " ";
+    *--first = value < 0 ? '-' : ' ';
+    return std::string(first, end);
 }
 
 void Console::writeNumber(std::int64_t value) { writeText(formatNumber(value)); }
@@ -231,20 +236,23 @@ std::int64_t Console::promptLong(std::string_view prompt) { return promptNumber(
 
 // The end of the input reaches here as Ctrl+Break, so a script that runs out of keys ends.
 Key Console::readKey() { return checkBreak(display_.waitKey(screen_)); }
+// Called once per printed line. No key returns at once: a key taken apart and put back together
+// byte by byte costs a stalled load on every call.
 std::optional<Key> Console::pollKey() {
-    auto key = display_.pollKey(screen_);
-    if (key) checkBreak(*key);
+    const std::optional<Key> key = display_.pollKey(screen_);
+    if (!key) return std::nullopt;
+    if (key->isCtrlBreak()) breakOff();
     return key;
 }
 Key Console::waitKey() { return checkBreak(display_.waitKey(screen_)); }
 bool Console::escapeDuringRetry(int milliseconds) { return display_.takeEscape(screen_, milliseconds); }
 bool Console::scripted() const { return display_.scripted(); }
 
-// The column moves on only once the channel has taken the bytes, so an operation repeated after
-// a PrinterError sends the same bytes again.
+// Taking bytes never fails: failures come from delivering them, which can be repeated.
 void Console::sendToPrinter(const PrinterLayout& out) {
     printer_.send(out.bytes);
     printerColumn_ = out.column;
+    printerTaken_ += out.bytes.size();
 }
 
 void Console::printerWriteText(std::string_view text) {
@@ -255,7 +263,66 @@ void Console::printerWriteLine(std::string_view text) {
     sendToPrinter(layoutPrinterLine(printerWidth_, printerColumn_, text));
 }
 
-void Console::printerFlush() { printer_.flush(); }
+char* Console::reservePrinterLine(std::size_t length) {
+    if (!printerLineFits(printerWidth_, printerColumn_, length)) return nullptr;
+    return printer_.reserve(length + 2);
+}
+
+void Console::commitPrinterLine(char* place, std::size_t length) {
+    assert(std::all_of(place, place + length, [](char c) { return static_cast<unsigned char>(c) >= 32; }));
+    place[length] = '\r';
+    place[length + 1] = '\n';
+    printer_.commit(length + 2);
+    printerTaken_ += length + 2;
+    printerColumn_ = 0;
+}
+
+namespace {
+// The longest wait before the printer is asked again, for a printer or a command whose progress
+// no descriptor tells.
+constexpr int printerWaitMilliseconds = 100;
+}  // namespace
+
+bool Console::printerDeliver(PrinterGoal goal) {
+    // A regular file gets large writes: most lines need no call of the channel at all.
+    if (goal == PrinterGoal::keepUp && printerKeepsUp()) return true;
+    printerTaken_ = 0;
+    printerBacklog_ = 0;  // asked again once the channel has had its say
+    std::vector<pollfd> fds;
+    for (;;) {
+        bool done = false;
+        try {
+            done = printer_.deliver(goal);
+        } catch (const PrinterError&) {
+            takePrinterReports();
+            throw;
+        }
+        if (done) printerBacklog_ = printer_.keepUpBacklog();
+        // A printer that keeps up in the middle of a listing has nothing to report.
+        if (done && goal == PrinterGoal::keepUp) return true;
+        takePrinterReports();
+        if (done) return true;
+        fds.clear();
+        printer_.waitSet(fds);
+        if (display_.waitKeyOrReady(screen_, fds, printerWaitMilliseconds)) return false;
+    }
+}
+
+void Console::printerAbandon() {
+    printer_.abandonListing();
+    printerTaken_ = 0;
+    takePrinterReports();
+}
+
+void Console::takePrinterReports() {
+    for (std::string& line : printer_.takeReports()) reportAfterRestore(std::move(line));
+}
+
+std::string Console::replaceNoticeRow(std::string_view text) {
+    std::string was = screen_.rowText(Screen::rows);
+    screen_.setRowText(Screen::rows, text);
+    return was;
+}
 
 void Console::setPrinterWidth(int width) {
     assert(width >= 1 && width <= unlimitedPrinterWidth);

@@ -3,6 +3,7 @@
 // a Display and the printer through a PrinterChannel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 class Display;
 class PrinterChannel;
 struct PrinterLayout;
+enum class PrinterGoal;
 enum class NumberWidth;
 
 class Console {
@@ -56,13 +58,42 @@ public:
     bool escapeDuringRetry(int milliseconds);
     bool scripted() const;
 
-    // The printer: each call is one item of the printer rules.
+    // The printer: each call is one item of the printer rules. The bytes are taken into the
+    // channel's buffer, which never fails; printerDeliver hands them to the printer.
     void printerWriteText(std::string_view text);
     void printerWriteLine(std::string_view text = {});
-    void printerFlush();
+    // printerWriteLine of a text of `length` printable bytes (32 to 255) that fill(char*) writes.
+    // When the line fits the rest of the printer line and the channel has room, fill writes
+    // straight into the channel's buffer; otherwise the text goes through the general layout.
+    // The bytes are those of printerWriteLine either way.
+    template <typename Fill>
+    void printerWriteFilledLine(std::size_t length, Fill&& fill) {
+        if (char* place = reservePrinterLine(length)) {
+            fill(place);
+            commitPrinterLine(place, length);
+            return;
+        }
+        std::string text(length, ' ');
+        fill(text.data());
+        printerWriteLine(text);
+    }
+    // Hands the printer what it takes (see PrinterGoal), waiting for the printer and the
+    // keyboard together. True when the goal is reached; false as soon as a key is waiting
+    // first (it is not taken), so that a slow printer never holds up the keyboard. Throws
+    // PrinterError, and then or later the same bytes can be delivered again.
+    bool printerDeliver(PrinterGoal goal);
+    // True while printerDeliver(keepUp) has nothing to do (a regular file between its large
+    // writes): no need to call it.
+    bool printerKeepsUp() const { return printerTaken_ < printerBacklog_; }
+    // The listing is given up: what the printer has not taken is dropped.
+    void printerAbandon();
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
     int printerWidth() const { return printerWidth_; }
     int printerColumn() const { return printerColumn_; }
+
+    // Row 25 as a notice line, outside every window rule: the text cut at column 80, the
+    // cursor and the transcript untouched. Returns the row as it was, to be put back.
+    std::string replaceNoticeRow(std::string_view text);
 
     const Screen& screen() const { return screen_; }
 
@@ -86,11 +117,20 @@ private:
     Key checkBreak(Key key);
     void lineEnd();
     void sendToPrinter(const PrinterLayout& out);
+    // Room in the channel for a line of length printable bytes and its line end, when the line
+    // fits the rest of the printer line; null otherwise.
+    char* reservePrinterLine(std::size_t length);
+    void commitPrinterLine(char* place, std::size_t length);
+    // Moves what the printer channel has to say after the end into the reports.
+    void takePrinterReports();
 
     Display& display_;
     PrinterChannel& printer_;
     Screen screen_;
     int printerWidth_ = 80;
     int printerColumn_ = 0;
+    // Bytes taken since the last delivery, and how many the channel lets wait for the next.
+    std::size_t printerTaken_ = 0;
+    std::size_t printerBacklog_ = 0;
     std::vector<std::string> reports_;
 };

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/program_end.h"
@@ -296,9 +297,11 @@ int CursesDisplay::partialRemainingMs(Clock::time_point now) const {
     return static_cast<int>(std::max<decltype(ms)>(ms, 0));
 }
 
-void CursesDisplay::pump(const Screen& screen, int timeoutMs) {
-    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {signals_->fd(), POLLIN, 0}}};
+void CursesDisplay::pump(const Screen& screen, int timeoutMs, std::span<pollfd> others) {
+    std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {signals_->fd(), POLLIN, 0}};
+    fds.insert(fds.end(), others.begin(), others.end());
     const int ready = poll(fds.data(), fds.size(), timeoutMs);
+    for (std::size_t i = 0; i < others.size(); ++i) others[i].revents = ready > 0 ? fds[i + 2].revents : 0;
     SignalWatch::endIfPending();
     if (ready > 0) {
         if ((fds[1].revents & POLLIN) != 0 && signals_->takeResize()) applyResize(screen);
@@ -334,6 +337,32 @@ std::optional<Key> CursesDisplay::pollKey(const Screen& screen) {
     const Key key = queued_.front();
     queued_.pop_front();
     return key;
+}
+
+bool CursesDisplay::waitKeyOrReady(const Screen& screen, std::span<pollfd> fds, int milliseconds) {
+    assert(!restored_);
+    paint(screen);
+    for (pollfd& fd : fds) fd.revents = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    for (;;) {
+        if (!queued_.empty()) return true;
+        int timeoutMs = -1;
+        if (milliseconds >= 0) {
+            const auto now = Clock::now();
+            if (now >= deadline) return false;
+            timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+        }
+        // An unfinished key sequence is settled when its delay is over.
+        if (!pending_.empty()) {
+            const int settle = partialRemainingMs(Clock::now());
+            timeoutMs = timeoutMs < 0 ? settle : std::min(timeoutMs, settle);
+        }
+        pump(screen, timeoutMs, fds);
+        lastPoll_ = Clock::now();
+        if (std::any_of(fds.begin(), fds.end(), [](const pollfd& fd) { return fd.revents != 0; })) {
+            return !queued_.empty();
+        }
+    }
 }
 
 bool CursesDisplay::takeEscape(const Screen& screen, int milliseconds) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/display.h"
@@ -32,11 +33,12 @@ public:
 
     void transcribeChar(unsigned char) override {}
     void transcribeLineEnd() override {}
-    // These three throw ProgramEnd{128 + signal} when SIGTERM, SIGHUP, SIGINT or SIGQUIT
+    // These four throw ProgramEnd{128 + signal} when SIGTERM, SIGHUP, SIGINT or SIGQUIT
     // arrived, and ProgramEnd{128 + SIGHUP} when the terminal went away.
     Key waitKey(const Screen& screen) override;
     std::optional<Key> pollKey(const Screen& screen) override;
     bool takeEscape(const Screen& screen, int milliseconds) override;
+    bool waitKeyOrReady(const Screen& screen, std::span<pollfd> fds, int milliseconds) override;
     bool scripted() const override { return false; }
     void beep() override;
     void finish(const Screen& screen) override;
@@ -49,9 +51,10 @@ private:
     // Brings the terminal up to date with the model (or shows the size notice).
     void paint(const Screen& screen);
     void drawRow(int row, const std::string& text, const std::bitset<Screen::columns>& highlights);
-    // One poll() of the terminal and the signal pipe for up to `timeoutMs` (-1: no limit),
-    // then whatever arrived is read and decoded.
-    void pump(const Screen& screen, int timeoutMs);
+    // One poll() of the terminal, the signal pipe and the other descriptors (their revents are
+    // filled in) for up to `timeoutMs` (-1: no limit), then whatever arrived is read and
+    // decoded.
+    void pump(const Screen& screen, int timeoutMs, std::span<pollfd> others = {});
     void readInput();
     void decodePending(Clock::time_point now);
     // Milliseconds until the bytes of an unfinished sequence count on their own.

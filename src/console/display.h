@@ -2,7 +2,10 @@
 // model, deliver keys and beep. The model is the only truth; a display keeps none of its own.
 #pragma once
 
+#include <poll.h>
+
 #include <optional>
+#include <span>
 
 #include "console/keys.h"
 #include "console/program_end.h"
@@ -26,6 +29,12 @@ public:
     // Waits up to the given time for a key and takes it only when it is Escape (27); keys of
     // any other kind stay waiting. Used between the repetitions of a failing step.
     virtual bool takeEscape(const Screen& screen, int milliseconds) = 0;
+    // Brings the shown screen up to date and waits until a key is waiting, one of the
+    // descriptors is ready (their revents are filled in) or the time has passed (-1: no
+    // limit). True when a key is waiting; it is not taken. A display that sees no key without a
+    // wait for one (stream mode) waits for the descriptors alone. Used while the printer is
+    // behind, so that it never holds up the keyboard.
+    virtual bool waitKeyOrReady(const Screen& screen, std::span<pollfd> fds, int milliseconds) = 0;
     // True when nobody can press a key (stream mode): a failing step is then not repeated
     // without end.
     virtual bool scripted() const = 0;

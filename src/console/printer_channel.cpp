@@ -1,270 +1,154 @@
-// Printer channels: a 64 KiB buffer in front of a file opened for appending, or of a shell
-// command reading the bytes on its standard input. Undelivered bytes stay buffered through a
-// failure, so a repeated operation loses and doubles nothing.
+// The file or device printer: opened for appending on the first byte of a listing and kept open
+// for the whole run. A regular file takes large blocking writes; a device or a named pipe is
+// written without waiting, so that a slow one never holds up the keyboard.
 #include "console/printer_channel.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
-#include <vector>
 
+#include "console/pipe_write.h"
+#include "console/printer_buffer.h"
+#include "console/printer_command.h"
 #include "console/signals.h"
 
-void MemoryPrinter::send(std::string_view bytes) {
+char* MemoryPrinter::reserve(std::size_t n) {
+    reserved_ = buffer_.size();
+    buffer_.resize(reserved_ + n);
+    return buffer_.data() + reserved_;
+}
+
+void MemoryPrinter::commit(std::size_t n) { buffer_.resize(reserved_ + n); }
+
+bool MemoryPrinter::deliver(PrinterGoal) {
     if (failures_ > 0) {
         --failures_;
         throw PrinterError("printer not ready");
     }
-    bytes_.append(bytes);
+    bytes_ += buffer_;
+    buffer_.clear();
+    return true;
 }
 
 namespace {
 
-constexpr std::size_t bufferCapacity = 64 * 1024;
+// What a regular file is given at once.
+constexpr std::size_t fileBlock = 64 * 1024;
 
-[[noreturn]] void fail(const std::string& name, int error) {
-    throw PrinterError(name + ": " + std::strerror(error));
-}
 
-class BufferedChannel : public PrinterChannel {
+class FileChannel : public BufferedPrinterChannel {
 public:
-    void send(std::string_view bytes) override {
-        if (buffer_.size() + bytes.size() > bufferCapacity) deliver();
-        buffer_.append(bytes);
+    explicit FileChannel(std::string path) : path_(std::move(path)) {}
+    ~FileChannel() override { close(); }
+
+    bool deliver(PrinterGoal goal) override {
+        if (!buffer_.empty() && !write(goal)) return false;
+        // A listing that has been taken whole lets the next one start with batches again.
+        if (goal == PrinterGoal::listingEnd) keepingUp_ = true;
+        return true;
     }
-    void flush() override { deliver(); }
 
-protected:
-    // Writes some of the bytes and returns how many, or throws PrinterError.
-    virtual std::size_t writeSome(const char* bytes, std::size_t count) = 0;
+    std::size_t keepUpBacklog() const override {
+        if (fd_ < 0) return 0;
+        if (regular_) return fileBlock;
+        return keepingUp_ ? deviceBatch : 0;
+    }
 
-    // For the destructors of the channels, which still know how to write.
-    void deliverQuietly() noexcept {
+    void waitSet(std::vector<pollfd>& fds) const override {
+        if (fd_ >= 0 && !regular_ && !buffer_.empty()) fds.push_back({fd_, POLLOUT, 0});
+    }
+
+    void abandonListing() override {
+        buffer_.clear();
+        keepingUp_ = true;
+    }
+
+    void close() override {
+        if (fd_ < 0) return;
+        // Only what goes without waiting: the end of the program is no time for a slow printer,
+        // nor for one that fails, nor for anything once a terminating signal has come.
         try {
-            deliver();
+            while (!buffer_.empty() && writeSome()) {
+            }
         } catch (...) {
-            // The end of the program cannot report a printer that fails now.
         }
+        buffer_.clear();
+        ::close(fd_);
+        fd_ = -1;
     }
 
 private:
-    void deliver() {
-        std::size_t done = 0;
-        try {
-            while (done < buffer_.size()) done += writeSome(buffer_.data() + done, buffer_.size() - done);
-        } catch (...) {
-            buffer_.erase(0, done);
-            throw;
+    // What deliver writes of the buffer; false when the printer takes nothing more now.
+    bool write(PrinterGoal goal) {
+        if (fd_ < 0) open();
+        if (regular_) {
+            if (goal == PrinterGoal::keepUp && buffer_.size() < fileBlock) return true;
+            while (!buffer_.empty()) writeSome();
+            return true;
         }
-        buffer_.clear();
+        while (!buffer_.empty()) {
+            // A write refused or taken in part: the device is behind.
+            if (!writeSome()) {
+                keepingUp_ = false;
+                return false;
+            }
+            if (!buffer_.empty()) keepingUp_ = false;
+        }
+        return true;
     }
 
-    std::string buffer_;
-};
-
-class FileChannel : public BufferedChannel {
-public:
-    explicit FileChannel(std::string path) : path_(std::move(path)) {}
-    ~FileChannel() override {
-        deliverQuietly();
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-protected:
-    std::size_t writeSome(const char* bytes, std::size_t count) override {
-        if (fd_ < 0) {
-            // Opening never waits: a named pipe without a reader fails now (ENXIO), as a
-            // printer that is not ready does. Writes then wait as usual.
-            fd_ = ::open(path_.c_str(),
-                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-            if (fd_ < 0) fail(path_, errno);
+    void open() {
+        // Opening never waits: a named pipe without a reader fails now (ENXIO), as a printer
+        // that is not ready does.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (fd_ < 0) fail(errno);
+        struct stat info {};
+        regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+        if (regular_) {
             const int flags = ::fcntl(fd_, F_GETFL);
             if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
                 const int error = errno;
                 ::close(fd_);
                 fd_ = -1;
-                fail(path_, error);
+                fail(error);
             }
-        }
-        for (;;) {
-            const ssize_t n = writeUnlessEnding(fd_, bytes, count);
-            if (n > 0) return static_cast<std::size_t>(n);
-            if (n < 0 && errno == EINTR) {
-                SignalWatch::endIfPending();
-                continue;
-            }
-            fail(path_, n < 0 ? errno : EIO);
         }
     }
 
-private:
+    // One write from the front of the buffer; false when the printer takes nothing now.
+    bool writeSome() {
+        for (;;) {
+            const ssize_t n = writeWithoutSigpipe(fd_, buffer_.data(), buffer_.size());
+            if (n > 0) {
+                buffer_.consume(static_cast<std::size_t>(n));
+                return true;
+            }
+            const int error = n < 0 ? errno : EIO;
+            if (error == EINTR) {
+                SignalWatch::endIfPending();
+                continue;
+            }
+            if (error == EAGAIN || error == EWOULDBLOCK) return false;
+            // A named pipe whose reader went away is opened again next time, for a new reader.
+            if (error == EPIPE) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+            fail(error);
+        }
+    }
+
+    [[noreturn]] void fail(int error) const { throw PrinterError(path_ + ": " + std::strerror(error)); }
+
     std::string path_;
     int fd_ = -1;
-};
-
-// Blocks SIGPIPE while a pipe is written, so that a command that has gone away gives EPIPE
-// instead of ending the program, and takes back a SIGPIPE that the write left pending.
-class SigpipeGuard {
-public:
-    SigpipeGuard() {
-        sigset_t pipeOnly;
-        sigemptyset(&pipeOnly);
-        sigaddset(&pipeOnly, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        sigprocmask(SIG_BLOCK, &pipeOnly, &previous_);
-    }
-    ~SigpipeGuard() {
-        if (broken && !wasPending_) {
-            sigset_t pipeOnly;
-            sigemptyset(&pipeOnly);
-            sigaddset(&pipeOnly, SIGPIPE);
-            const timespec none{0, 0};
-            while (sigtimedwait(&pipeOnly, nullptr, &none) < 0 && errno == EINTR) {
-            }
-        }
-        sigprocmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeGuard(const SigpipeGuard&) = delete;
-    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-
-    bool broken = false;  // set when the write gave EPIPE
-
-private:
-    sigset_t previous_;
-    bool wasPending_ = false;
-};
-
-// Runs "/bin/sh -c command" on the first delivered byte with a pipe on its standard input. When
-// the command goes away the write fails; the channel then closes its end and the next delivery
-// starts the command again.
-class CommandChannel : public BufferedChannel {
-public:
-    CommandChannel(std::string setting, std::string command)
-        : setting_(std::move(setting)), command_(std::move(command)) {}
-    ~CommandChannel() override {
-        deliverQuietly();
-        finishCommand();
-        reapAbandoned();
-    }
-
-    void close() override {
-        flush();
-        const int status = finishCommand();
-        // A terminating signal cut the wait short: the command's verdict is not known.
-        SignalWatch::endIfPending();
-        if (status == 0) return;
-        if (WIFSIGNALED(status)) throw PrinterError(setting_ + ": ended by signal " + std::to_string(WTERMSIG(status)));
-        throw PrinterError(setting_ + ": exited with status " + std::to_string(WEXITSTATUS(status)));
-    }
-
-private:
-    // End of input for the command, which then finishes its work before we end; its wait
-    // status, 0 when none was running. Once a terminating signal has come, a command that has
-    // not finished is not waited for.
-    int finishCommand() {
-        int status = 0;
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (pid_ > 0) {
-            pid_t r;
-            while ((r = ::waitpid(pid_, &status, SignalWatch::pending() != 0 ? WNOHANG : 0)) < 0 && errno == EINTR) {
-            }
-            if (r == 0) {
-                abandoned_.push_back(pid_);
-                status = 0;
-            }
-        }
-        pid_ = -1;
-        return status;
-    }
-
-protected:
-    std::size_t writeSome(const char* bytes, std::size_t count) override {
-        if (fd_ < 0) start();
-        for (;;) {
-            ssize_t n = 0;
-            int error = 0;
-            {
-                SigpipeGuard guard;
-                n = writeUnlessEnding(fd_, bytes, count);
-                error = errno;
-                guard.broken = n < 0 && error == EPIPE;
-            }
-            if (n > 0) return static_cast<std::size_t>(n);
-            if (n < 0 && error == EINTR) {
-                SignalWatch::endIfPending();
-                continue;
-            }
-            stop();
-            fail(setting_, n < 0 ? error : EIO);
-        }
-    }
-
-private:
-    void start() {
-        reapAbandoned();
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) < 0) fail(setting_, errno);
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            const int error = errno;
-            ::close(ends[0]);
-            ::close(ends[1]);
-            fail(setting_, error);
-        }
-        if (pid == 0) runCommand(ends[0]);
-        ::close(ends[0]);
-        fd_ = ends[1];
-        pid_ = pid;
-    }
-
-    // In the child: only async-signal-safe calls until exec.
-    [[noreturn]] void runCommand(int input) {
-        ::dup2(input, STDIN_FILENO);
-        // The command's own output would land in the middle of our screen or transcript.
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, STDOUT_FILENO);
-        if (null > STDOUT_FILENO) ::close(null);
-        // A command runs with the signal dispositions a shell would give it.
-        ::signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-
-    // Closes our end; the command is reaped now if it has ended, or later.
-    void stop() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (pid_ > 0) abandoned_.push_back(pid_);
-        pid_ = -1;
-        reapAbandoned();
-    }
-
-    // Never blocks: a command that closed its input may still be running.
-    void reapAbandoned() {
-        std::erase_if(abandoned_, [](pid_t pid) {
-            pid_t r;
-            while ((r = ::waitpid(pid, nullptr, WNOHANG)) < 0 && errno == EINTR) {
-            }
-            return r != 0;
-        });
-    }
-
-    std::string setting_;
-    std::string command_;
-    int fd_ = -1;
-    pid_t pid_ = -1;
-    std::vector<pid_t> abandoned_;
+    bool regular_ = false;
+    // A device that has taken every write whole (/dev/null, a pipe with room) gets small
+    // batches; from its first partial or refused write on, every line as it comes.
+    bool keepingUp_ = true;
 };
 
 }  // namespace
@@ -272,6 +156,6 @@ private:
 std::unique_ptr<PrinterChannel> makePrinterChannel(const char* setting) {
     if (setting == nullptr || *setting == '\0') return std::make_unique<FileChannel>("LPT1.PRN");
     const std::string_view value(setting);
-    if (value.front() == '|') return std::make_unique<CommandChannel>(std::string(value), std::string(value.substr(1)));
+    if (value.front() == '|') return makeCommandChannel(std::string(value));
     return std::make_unique<FileChannel>(std::string(value));
 }

@@ -2,6 +2,7 @@
 // Pure, so that an operation repeated after a failed send produces the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,9 @@ PrinterLayout layoutPrinterText(int width, int column, std::string_view text);
 
 // The same item followed by its own line end.
 PrinterLayout layoutPrinterLine(int width, int column, std::string_view text);
+
+// Whether a line of `length` printable bytes (32 to 255) sent from the column ends with its
+// own line end only: then layoutPrinterLine gives the text and a line end, and the column 0.
+constexpr bool printerLineFits(int width, int column, std::size_t length) {
+    return width == unlimitedPrinterWidth || static_cast<long long>(column) + static_cast<long long>(length) < width;
+}

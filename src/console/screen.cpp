@@ -27,6 +27,16 @@ std::bitset<Screen::columns> Screen::rowHighlights(int row) const {
 
 // Any code may be stored: a reply may hold the control codes that the line editor enters as
 // characters, and the display draws a glyph for every code.
+void Screen::setRowText(int row, std::string_view text) {
+    assert(row >= 1 && row <= rows);
+    auto& cells = cells_[row - 1];
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+        cells[i] = c < 32 ? ' ' : c;
+    }
+    ++version_;
+}
+
 void Screen::putChar(unsigned char c) {
     if (cursorColumn_ > columns) lineEnd();
     cells_[cursorRow_ - 1][cursorColumn_ - 1] = c;

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Screen {
 public:
@@ -38,6 +39,9 @@ public:
     void setWindow(int top, int bottom);
     // Blanks every row of the window; cursor to the window's top row, column 1.
     void clearWindow();
+    // Replaces a whole row, outside any window rule: the text cut at column 80 and padded with
+    // blanks, bytes below 32 shown as blanks. The cursor stays where it is.
+    void setRowText(int row, std::string_view text);
     // Shows columns first..last of the row in reverse video. Writing a character into a cell,
     // blanking it or scrolling it out of the window ends its mark; scrolling moves marks along.
     void highlight(int row, int firstColumn, int lastColumn);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "console/program_end.h"
 #include "console/signals.h"
@@ -194,6 +195,19 @@ bool StreamDisplay::takeEscape(const Screen&, int milliseconds) {
         ++inputStart_;
         return true;
     }
+    return false;
+}
+
+// No key is seen without a wait for one: only the descriptors and the signals end this wait.
+bool StreamDisplay::waitKeyOrReady(const Screen&, std::span<pollfd> fds, int milliseconds) {
+    flushOutput();
+    endIfOutputFailed();
+    endIfSignalled();
+    std::vector<pollfd> all(fds.begin(), fds.end());
+    if (signals_ != nullptr) all.push_back({signals_->fd(), POLLIN, 0});
+    const int ready = ::poll(all.data(), all.size(), milliseconds);
+    for (std::size_t i = 0; i < fds.size(); ++i) fds[i].revents = ready > 0 ? all[i].revents : 0;
+    endIfSignalled();
     return false;
 }
 

@@ -22,6 +22,7 @@ public:
     Key waitKey(const Screen& screen) override;
     std::optional<Key> pollKey(const Screen& screen) override;
     bool takeEscape(const Screen& screen, int milliseconds) override;
+    bool waitKeyOrReady(const Screen& screen, std::span<pollfd> fds, int milliseconds) override;
     bool scripted() const override { return true; }
     void beep() override {}
     void finish(const Screen& screen) override;

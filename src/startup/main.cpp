@@ -50,19 +50,22 @@ std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
     return std::make_unique<StreamDisplay>(0, 1, signals.get());
 }
 
-// The listing's last bytes, and for a printer command its verdict: a command that failed has
-// not printed what it was given, whatever the pipe took. Gives back the end the program takes:
-// `end`, or the end of a terminating signal that cut the closing short.
-ProgramEnd closePrinter(PrinterChannel& printer, const ProgramEnd& end) {
+// The end of the printer: the file is closed, a command still at work on a listing (the
+// program ended by a signal) is given up, and what a command wrote on its standard error joins
+// the reports. Gives back the end the program takes: `end`, or the end of a terminating signal
+// that cut the closing short.
+ProgramEnd closePrinter(PrinterChannel& printer, Console& console, const ProgramEnd& end) {
+    ProgramEnd result = end;
     try {
         printer.close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "trelvix: printer: %s\n", e.what());
+        console.reportAfterRestore(std::string("trelvix: printer: ") + e.what());
     } catch (const ProgramEnd& cut) {
         // What the printer has not taken by now is dropped.
-        return ProgramEnd{cut.status, end.diagnostic};
+        result = ProgramEnd{cut.status, end.diagnostic};
     }
-    return end;
+    for (std::string& line : printer.takeReports()) console.reportAfterRestore(std::move(line));
+    return result;
 }
 
 // The run from the choice of display on. Every failure that reaches here leaves through the
@@ -78,7 +81,7 @@ int runProgram(const std::vector<std::string>& arguments) {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
     } catch (const ProgramEnd& caught) {
         state.files.closeAll();
-        const ProgramEnd closed = closePrinter(*printer, caught);
+        const ProgramEnd closed = closePrinter(*printer, console, caught);
         display->finish(console.screen());
         const ProgramEnd end = display->settle(closed);
         if (!end.diagnostic.empty()) console.reportAfterRestore(end.diagnostic);

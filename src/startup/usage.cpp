@@ -14,7 +14,9 @@ Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit
   L printer length   P page size (lines a block)   W printer width
   / ? find bytes forward or back (text, or /H1F/"PK" items)  N next  F1 keys
 Environment: DEFPATH  a directory also searched for definition files
-  TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN)
+  TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN);
+    "|command" runs once a listing, one spooler job each (e.g. "|lp -o raw").
+    A printer that keeps failing shows why on row 25: Esc or S gives up.
 Definition file: text with CR LF line ends; each statement optional, once:
   INFILE = NAME     OUTFILE = NAME     VIEWMODE = ASCII | HEX | MIXED | DEFINED
   RECORD, field lines [NAME] TYPE (BINARY ... DOUBLE, STRING * n), END

@@ -4,13 +4,15 @@
 
 #include <array>
 #include <cassert>
+#include <cstring>
 
 #include "state/run_state.h"
 
 namespace {
 
 struct DumpTables {
-    std::array<std::array<char, 2>, 256> hex{};
+    // A blank and the two hex digits, and a fourth blank so that a pair is one 4-byte store.
+    std::array<std::array<char, 4>, 256> pair{};
     std::array<char, 256> screen{};
     std::array<char, 256> paper{};
 };
@@ -19,7 +21,7 @@ constexpr DumpTables makeTables() {
     constexpr char digits[] = "0123456789ABCDEF";
     DumpTables tables;
     for (int b = 0; b < 256; ++b) {
-        tables.hex[b] = {digits[b >> 4], digits[b & 15]};
+        tables.pair[b] = {' ', digits[b >> 4], digits[b & 15], ' '};
         // Control codes would move the cursor or the paper: they show as blanks.
         const char shown = b < 32 ? ' ' : static_cast<char>(b);
         tables.screen[b] = shown;
@@ -33,27 +35,37 @@ constexpr DumpTables tables = makeTables();
 
 }  // namespace
 
-void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, std::string& text) {
-    const int perLine = bytesPerLine(width);
-    assert(perLine >= 1 && bytes.size() <= static_cast<std::size_t>(perLine));
-    text.assign(dumpLineLength(width), ' ');
-    char* hex = text.data();
-    char* shown = text.data() + 3 * perLine + 2;
+void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, char* out) {
+    const auto perLine = static_cast<std::size_t>(bytesPerLine(width));
+    assert(perLine >= 1 && bytes.size() <= perLine);
+    char* hex = out;
+    char* const gap = out + 3 * perLine;
+    char* shown = gap + 2;
     const auto& display = medium == DumpMedium::paper ? tables.paper : tables.screen;
+    // The fourth byte of each pair lands where the next pair or the gap begins.
     for (unsigned char b : bytes) {
-        hex[1] = tables.hex[b][0];
-        hex[2] = tables.hex[b][1];
+        std::memcpy(hex, tables.pair[b].data(), 4);
         hex += 3;
         *shown++ = display[b];
     }
+    const std::size_t empty = perLine - bytes.size();
+    if (empty == 0) {
+        gap[1] = ' ';  // the last pair wrote gap[0]
+        return;
+    }
+    std::memset(hex, ' ', 3 * empty + 2);
+    std::memset(shown, ' ', empty);
+}
+
+void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, std::string& text) {
+    text.resize(dumpLineLength(width));
+    formatDumpLine(bytes, width, medium, text.data());
 }
 
 void buildLine(RunState& state, const FileBytes& bytes) {
     assert(1 <= state.linePos && state.linePos <= state.fileLength);
     state.lineLast = lineLastFrom(state.linePos, bytesPerLine(state.lineWidth), state.fileLength);
     assert(bytes.holds(state.linePos, state.lineLast));
-    const auto line = bytes.data.subspan(static_cast<std::size_t>(state.linePos - bytes.start),
-                                         static_cast<std::size_t>(state.lineLast - state.linePos + 1));
-    formatDumpLine(line, state.lineWidth, state.printingActive ? DumpMedium::paper : DumpMedium::screen,
+    formatDumpLine(bytes.between(state.linePos, state.lineLast), state.lineWidth, state.printingActive ? DumpMedium::paper : DumpMedium::screen,
                    state.lineText);
 }

@@ -22,6 +22,8 @@ constexpr std::size_t dumpLineLength(int width) { return static_cast<std::size_t
 // two hex digits per byte, three blanks per empty slot, two blanks, then one display character
 // per slot.
 void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, std::string& text);
+// The same line written to out[0 .. dumpLineLength(width)).
+void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, char* out);
 
 // Bytes of the input file in memory: data holds the bytes from position start on.
 struct FileBytes {
@@ -30,6 +32,10 @@ struct FileBytes {
 
     bool holds(std::int64_t first, std::int64_t last) const {
         return first >= start && last >= first && last - start < static_cast<std::int64_t>(data.size());
+    }
+    // The bytes first..last, which must be held.
+    std::span<const unsigned char> between(std::int64_t first, std::int64_t last) const {
+        return data.subspan(static_cast<std::size_t>(first - start), static_cast<std::size_t>(last - first + 1));
     }
 };
 

@@ -1,17 +1,19 @@
 // printRange: the stop check, the exchange of the viewer's values for the listing's, sheets,
-// blocks and dump lines, and the end of the listing. Every printer item is one step, so a
-// printer that refuses a line is given the same line again.
+// blocks and dump lines, and the end of the listing. Every printer item is taken into the
+// printer channel and then delivered in a step of its own, so a printer that refuses a line is
+// given the same bytes again, and "Printing..." stays until the printer has taken them all.
 #include "viewer/printing.h"
 
 #include <algorithm>
 #include <cassert>
-#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "state/ascii_case.h"
 #include "console/console.h"
+#include "console/keys.h"
+#include "console/printer_channel.h"
 #include "state/run_state.h"
 #include "viewer/byte_window.h"
 #include "viewer/dump_line.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::size_t readBlock = 64 * 1024;
 constexpr std::string_view formFeed = "\f";
+constexpr unsigned char escapeKey = 27;
 
 bool isStopKey(const std::optional<Key>& key) { return key && upperCased(key->code) == 'S'; }
 
@@ -30,6 +33,12 @@ class Listing {
 public:
     Listing(RunState& state, Console& console, StepRunner& steps)
         : state_(state), console_(console), steps_(steps), window_(readBlock) {}
+
+    // A step of the listing: S as well as Escape gives it up.
+    template <typename Step>
+    decltype(auto) step(std::string_view what, Step&& action) {
+        return steps_.run(what, std::forward<Step>(action), StepRunner::GiveUp::escapeOrStop);
+    }
 
     // Sheets until the range is printed or S stops it. Throws StepAbandoned.
     void printSheets() {
@@ -47,12 +56,59 @@ public:
     }
 
     void printText(std::string_view text) {
-        steps_.run("printing", [&] { console_.printerWriteText(text); });
+        console_.printerWriteText(text);
+        keepUp();
     }
+
+    // Waits until the printer has taken the last byte (a command: until it has ended well).
+    // S or Escape meanwhile gives the listing up; other keys are dropped. Throws StepAbandoned.
+    void finish() {
+        while (!deliver(PrinterGoal::listingEnd)) {
+            const auto key = step("reading the keyboard", [&] { return console_.pollKey(); });
+            if (isStopKey(key) || (key && *key == Key::character(escapeKey))) {
+                printerGivenUp_ = true;
+                throw StepAbandoned{};
+            }
+        }
+    }
+
+    // True once a step of the printer was given up: the printer takes nothing more of this
+    // listing. Another step given up (the input file) still lets the listing end on paper.
+    bool printerGivenUp() const { return printerGivenUp_; }
 
 private:
     void printLine(std::string_view text) {
-        steps_.run("printing", [&] { console_.printerWriteLine(text); });
+        console_.printerWriteLine(text);
+        keepUp();
+    }
+
+    // The printer is kept close behind: the next line is made only once it has taken this one
+    // (or when a key is waiting, which the next dump line looks at). A printer that cannot be
+    // opened is reported here, at the listing's first byte.
+    void keepUp() {
+        if (!console_.printerKeepsUp()) deliver(PrinterGoal::keepUp);
+    }
+
+    bool deliver(PrinterGoal goal) {
+        try {
+            return step("printer", [&] { return console_.printerDeliver(goal); });
+        } catch (const StepAbandoned&) {
+            printerGivenUp_ = true;
+            throw;
+        }
+    }
+
+    // The dump line of linePos..last, formatted straight into the printer channel's buffer
+    // (a dump line is at most the width - 2 long and starts a line, so it always fits), so no
+    // text is made for it.
+    void printDumpLine(std::int64_t last) {
+        state_.lineLast = last;
+        const auto bytes = window_.bytes().between(state_.linePos, last);
+        const int width = state_.lineWidth;
+        console_.printerWriteFilledLine(dumpLineLength(width), [&](char* out) {
+            formatDumpLine(bytes, width, DumpMedium::paper, out);
+        });
+        keepUp();
     }
 
     // One block from linePos; true when the listing has ended.
@@ -71,15 +127,14 @@ private:
         printLine("");
         for (int line = 0; line < state_.pageSize - 2; ++line) {
             const std::int64_t last = lineLastFrom(state_.linePos, perLine, state_.fileLength);
-            steps_.run("reading the input file", [&] {
+            step("reading the input file", [&] {
                 window_.load(*state_.files.input, state_.linePos, last, state_.fileLength);
             });
-            buildLine(state_, window_.bytes());
-            if (isStopKey(steps_.run("reading the keyboard", [&] { return console_.pollKey(); }))) {
+            if (isStopKey(step("reading the keyboard", [&] { return console_.pollKey(); }))) {
                 printLine("Printing Aborted");
                 return true;
             }
-            printLine(state_.lineText);
+            printDumpLine(last);
             state_.linePos = state_.lineLast + 1;
             if (state_.linePos > state_.fileLength) return true;
         }
@@ -90,6 +145,7 @@ private:
     Console& console_;
     StepRunner& steps_;
     ByteWindow window_;
+    bool printerGivenUp_ = false;
 };
 
 void exchangeListingValues(RunState& state) {
@@ -98,13 +154,19 @@ void exchangeListingValues(RunState& state) {
     std::swap(state.lineWidth, state.printerWidth);
 }
 
-// After a step was given up the user has left the printer alone: one try, no repetitions.
-template <typename Step>
-void tryOnce(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
+// A listing whose step was given up: when it was not the printer's, the lines already printed
+// are ended with the form feed as a finished listing is; what the printer has not taken is
+// dropped otherwise.
+void endGivenUpListing(Listing& listing, Console& console) {
+    if (!listing.printerGivenUp()) {
+        try {
+            listing.printText(formFeed);
+            listing.finish();
+            return;
+        } catch (const StepAbandoned&) {
+        }
     }
+    console.printerAbandon();
 }
 
 }  // namespace
@@ -121,26 +183,15 @@ void printRange(RunState& state, Console& console, StepRunner& steps) {
     state.linePos = state.pageStart;
     state.printingActive = true;
     Listing listing(state, console, steps);
-    bool givenUp = false;
     try {
         listing.printSheets();
         listing.printText(formFeed);
+        listing.finish();
     } catch (const StepAbandoned&) {
-        givenUp = true;
-        tryOnce([&] { console.printerWriteText(formFeed); });
+        endGivenUpListing(listing, console);
     }
     exchangeListingValues(state);
     console.clearWindow();
     console.setScrollWindow(2, 24);
     state.printingActive = false;
-
-    if (givenUp) {
-        tryOnce([&] { console.printerFlush(); });
-        return;
-    }
-    try {
-        steps.run("printing", [&] { console.printerFlush(); });
-    } catch (const StepAbandoned&) {
-        // The listing is over either way; the viewer waits for the next key.
-    }
 }

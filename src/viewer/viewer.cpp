@@ -35,7 +35,9 @@ public:
             try {
                 if (redrawWanted) redraw();
                 redrawWanted = false;
+                steps_.showLastingNotice();
                 const Key key = steps_.run("waiting for a key", [&] { return console_.waitKey(); });
+                steps_.clearLastingNotice();
                 // A notice on rows 24 and 25 stays until the next key, which is then taken.
                 if (noticeShown_) clearPromptRows(console_);
                 noticeShown_ = false;

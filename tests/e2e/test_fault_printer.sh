@@ -24,6 +24,23 @@ for setting in '|false' '|exit 1' '/nonexistent/dir/x'; do
     done
 done
 
+# A command that stops reading loses the listing: it is started once for it, not again for the
+# rest, and the run says so on standard error, with what the command said there.
+rm -f runs
+TRELVIX_PRINTER="|echo run >>runs; echo 'had enough' >&2; head -c 1000 >/dev/null" run_keys 'FFQ' big.bin
+expect_status "command that stops reading" 0
+[[ "$(cat runs)" == $'run\nrun' ]] || bad "command that stops reading: not one run a listing: $(cat runs)"
+expect_text "command that stops reading" ": stopped reading before the end of the listing"
+expect_text "command that stops reading" "trelvix: printer: had enough"
+
+# Every listing is a job of its own, ended before the next begins.
+rm -f runs jobs.prn
+TRELVIX_PRINTER="|cat >>jobs.prn; echo run >>runs" run_keys 'FFQ' small.bin
+expect_status "one job a listing" 0
+[[ "$(cat runs)" == $'run\nrun' ]] || bad "one job a listing: runs: $(cat runs)"
+[ "$(tr -cd '\f' <jobs.prn | wc -c)" -eq 2 ] || bad "one job a listing: not two listings"
+[ -s err.txt ] && bad "one job a listing: standard error: $(cat err.txt)"
+
 # A printer that works takes the whole listing, ended by a form feed.
 rm -f printer.out
 run_keys 'FQ' small.bin

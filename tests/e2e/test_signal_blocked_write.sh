@@ -30,15 +30,17 @@ run_recorded() {
         "$TMUX_SCRATCH/pid" "$TMUX_SCRATCH/stty.before" "$bin" "$@"
 }
 
-# wait_blocked PID: waits (5 s at most) until the program sleeps in write(2), where the
-# kernel shows it; a second where it does not.
+# wait_blocked PID [CALL]: waits (5 s at most) until the program sleeps in write(2) (or in the
+# system call CALL names: poll, where a listing waits for its printer and the keyboard together),
+# where the kernel shows it; a second where it does not.
 case $(uname -m) in
-x86_64) write_call=1 ;;
-aarch64) write_call=64 ;;
-*) write_call= ;;
+x86_64) write_call=1 poll_call=7 ;;
+aarch64) write_call=64 poll_call=73 ;;
+*) write_call= poll_call= ;;
 esac
 wait_blocked() {
-    local i call
+    local i call write_call=$write_call
+    [[ ${2:-} == poll ]] && write_call=$poll_call
     if [[ -z $write_call ]] || ! [[ -r /proc/$1/syscall ]]; then
         sleep 1
         return
@@ -97,7 +99,8 @@ for signals in two one; do
     wait "$drainer" 2>/dev/null
 done
 
-# A full listing (F) into a printer command that never reads: the listing waits in its write.
+# A full listing (F) into a printer command that never reads: the listing waits for the printer
+# (and the keyboard) in poll, never in a write.
 # The command writes its process id, so that it can be ended afterwards.
 rm -f "$work/printer.pid"
 # shellcheck disable=SC2016  # expanded by the printer's shell
@@ -106,7 +109,7 @@ pid=$(program_pid)
 tmux_wait_for "Ending Byte ="  # keys typed while the page is drawn are discarded
 tmux_type F
 tmux_wait_for "Printing... (Press 'S' to Stop)"
-wait_blocked "$pid"
+wait_blocked "$pid" poll
 two_signals "$pid"
 expect_exit "listing into a printer that does not read" 143
 expect_modes_as_before "listing into a printer that does not read"

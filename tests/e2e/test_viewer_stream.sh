@@ -89,8 +89,8 @@ grep -q -x -F "Printing... (Press 'S' to Stop)" transcript || bad "listing: no '
 # error, and the viewer goes on with the next key (End draws its page).
 TRELVIX_PRINTER=/dev/full run 'F\0OQ' k.bin
 [ "$rc" -eq 0 ] || bad "refusing printer: exit status $rc"
-grep -q '^trelvix: printing: ' stderr || { bad "refusing printer: no line on standard error:"; cat stderr; }
-[ "$(grep -c '^trelvix: printing: ' stderr)" -eq 1 ] || { bad "refusing printer: more than one line:"; cat stderr; }
+grep -q '^trelvix: printer: ' stderr || { bad "refusing printer: no line on standard error:"; cat stderr; }
+[ "$(grep -c '^trelvix: printer: ' stderr)" -eq 1 ] || { bad "refusing printer: more than one line:"; cat stderr; }
 [ "$(pages)" = "1 602 " ] || bad "refusing printer: pages drawn afterwards: $(pages)"
 
 exit $fail

@@ -3,7 +3,10 @@
 // for it answers Ctrl+Break, as stream mode does at the end of its input.
 #pragma once
 
+#include <poll.h>
+
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +30,7 @@ public:
     int beeps = 0;
     int waits = 0;           // calls of waitKey
     int escapeChecks = 0;    // calls of takeEscape
+    int readyWaits = 0;      // calls of waitKeyOrReady
     int finishes = 0;
     bool isScripted = true;  // what scripted() answers
 
@@ -75,6 +79,13 @@ public:
         if (typedAhead.empty() || typedAhead.front() != Key::character(27)) return false;
         typedAhead.pop_front();
         return true;
+    }
+    // Waits on the descriptors for real, so that channels on real files can be tested.
+    bool waitKeyOrReady(const Screen&, std::span<pollfd> fds, int milliseconds) override {
+        ++readyWaits;
+        if (!typedAhead.empty()) return true;
+        ::poll(fds.data(), fds.size(), milliseconds);
+        return false;
     }
     bool scripted() const override { return isScripted; }
     void beep() override { ++beeps; }

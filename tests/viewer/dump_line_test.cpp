@@ -32,6 +32,16 @@ std::string expectedLine(const std::vector<unsigned char>& bytes, int width, con
     return hex + "  " + shown + std::string(perLine - shown.size(), ' ');
 }
 
+// The character column as a reader would write it down.
+std::string shownOf(const std::vector<unsigned char>& bytes, DumpMedium medium) {
+    std::string shown;
+    for (unsigned char b : bytes) {
+        const bool blank = b < 32 || (medium == DumpMedium::paper && b >= 127 && b <= 159);
+        shown += blank ? ' ' : static_cast<char>(b);
+    }
+    return shown;
+}
+
 TEST(DumpLine, WorkedExampleRows) {
     const auto row3 = bytesOf("Hello, world!\r\n0123");
     EXPECT_EQ(line(row3, 80), " 48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 30 31 32 33  Hello, world!  0123");
@@ -54,6 +64,26 @@ TEST(DumpLine, LengthAndBytesFollowTheWidth) {
     }
     EXPECT_EQ(line(std::vector<unsigned char>(9, 'x'), 40).size(), 38u);
     EXPECT_EQ(line(std::vector<unsigned char>(62, 'x'), 255).size(), 250u);
+}
+
+// Written into a buffer that holds old bytes, the line is every byte of the text line and
+// nothing beyond it, at every width and for full, partial and empty lines.
+TEST(DumpLine, LineWrittenInPlaceIsTheTextLineAndNothingMore) {
+    for (int width = 8; width <= 255; ++width) {
+        const int perLine = bytesPerLine(width);
+        for (int count : {0, 1, perLine / 2, perLine - 1, perLine}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(count) + " bytes");
+            std::vector<unsigned char> bytes(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(i * 53 + width);
+            for (DumpMedium medium : {DumpMedium::screen, DumpMedium::paper}) {
+                const std::size_t length = dumpLineLength(width);
+                std::string buffer(length + 8, '\x01');
+                formatDumpLine(bytes, width, medium, buffer.data());
+                EXPECT_EQ(buffer.substr(0, length), expectedLine(bytes, width, shownOf(bytes, medium)));
+                EXPECT_EQ(buffer.substr(length), std::string(8, '\x01'));
+            }
+        }
+    }
 }
 
 TEST(DumpLine, DisplayCharactersOnScreenAndPaper) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +84,11 @@ std::vector<std::string> layoutOf(const std::string& printed) {
     return kinds;
 }
 
+std::string trimmedRow(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
 std::vector<std::string> repeat(int n, const std::string& kind) { return std::vector<std::string>(n, kind); }
 
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
@@ -126,7 +133,7 @@ TEST(Printing, LeavesTheViewerAsItWas) {
     std::vector<std::string> before;
     for (int r = 1; r <= 23; ++r) before.push_back(rig.row(r));
     int sends = 0;
-    rig.printer.onSend = [&](int) {
+    rig.printer.onDeliver = [&](int) {
         ++sends;
         EXPECT_EQ(rig.row(24), "Printing... (Press 'S' to Stop)" + blanks(49));
         EXPECT_TRUE(rig.state.printingActive);
@@ -254,6 +261,90 @@ TEST(Printing, DumpLinesFitEveryPrinterWidth) {
     }
 }
 
+// A file of `size` bytes, sparse but for counting bytes at its start and its end, so that a
+// listing's positions can have many digits.
+void makeSparseCounting(const std::string& path, std::int64_t size) {
+    const std::string head = countingBytes(3000);
+    writeBytes(path, head);
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(size - 3000);
+    file.write(head.data(), static_cast<std::streamsize>(head.size()));
+}
+
+// Dump lines written straight into the printer's room give the very bytes of the general layout
+// (a printer without room, as the other tests here use): for widths with the longest and the
+// shortest dump line for their byte count, blocks and sheets of several sizes, ranges ending on
+// a whole line, one byte after it and one byte before it, positions of thirteen digits, and room
+// given always, now and then, or every other time while deliveries fail and are repeated.
+TEST(Printing, LinesWrittenInPlaceAreTheGeneralLayoutsBytes) {
+    constexpr std::int64_t size = 1'000'000'003'000;
+    struct Setting {
+        int width, length, pageSize;
+    } settings[] = {{40, 66, 21}, {41, 20, 10}, {43, 255, 255}, {44, 22, 21}, {79, 21, 20},
+                    {80, 66, 21}, {81, 20, 20}, {132, 30, 12},  {254, 66, 21}, {255, 25, 24}};
+    struct Room {
+        const char* what;
+        std::function<bool(int)> given;
+        int failFrom, failCount;
+    } rooms[] = {
+        {"always", [](int) { return true; }, 0, 0},
+        {"every third refused", [](int reserve) { return reserve % 3 != 0; }, 0, 0},
+        // Deliveries 1 to 8 are the headers: the deliveries of the first dump lines, made in
+        // place and sent in turn, fail and are repeated.
+        {"deliveries failing", [](int reserve) { return reserve % 2 == 1; }, 9, 2},
+    };
+    for (const auto& setting : settings) {
+        const std::int64_t perLine = setting.width / 4 - 1;
+        const std::int64_t block = (std::min(setting.pageSize, setting.length) - 2) * perLine;
+        const std::pair<std::int64_t, std::int64_t> ranges[] = {
+            {1, 1},
+            {1, perLine},
+            {1, perLine + 1},
+            {2, block},
+            {7, 3 * block + perLine - 1},
+            {1, 3000},
+            {size - 2999, size},
+            {size - block * 2 - 5, size - 1},
+        };
+        for (const auto& [first, last] : ranges) {
+            const auto listing = [&](const Room* room) {
+                PrintRig rig(0);
+                makeSparseCounting(rig.path, size);
+                rig.state.files.input = InputFile::open(rig.path);
+                rig.asViewer();
+                rig.state.printerWidth = setting.width;
+                rig.console.setPrinterWidth(setting.width);
+                rig.state.printerLength = setting.length;
+                rig.state.pageSize = setting.pageSize;
+                if (room) {
+                    rig.printer.room = room->given;
+                    rig.printer.from = room->failFrom;
+                    rig.printer.count = room->failCount;
+                }
+                rig.print(first, last);
+                return std::pair(rig.printer.bytes, rig.printer.commits);
+            };
+            const auto [general, none] = listing(nullptr);
+            ASSERT_EQ(none, 0);
+            for (const Room& room : rooms) {
+                SCOPED_TRACE("width " + std::to_string(setting.width) + ", length " + std::to_string(setting.length) +
+                             ", page size " + std::to_string(setting.pageSize) + ", bytes " + std::to_string(first) +
+                             "-" + std::to_string(last) + ", room " + room.what);
+                const auto [inPlace, commits] = listing(&room);
+                EXPECT_EQ(inPlace, general);
+                const auto lines = (last - first) / perLine + 1;
+                // Every dump line goes in place when room is always given.
+                if (&room == &rooms[0]) {
+                    EXPECT_EQ(commits, lines);
+                } else {
+                    EXPECT_GT(commits, 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(Printing, SheetOfPageSizeAndLengthTwenty) {
     PrintRig rig(2000);
     rig.state.printerLength = 20;
@@ -307,10 +398,21 @@ TEST(Printing, RefusedLinesAreSentAgainOnce) {
     PrintRig clean(1000);
     clean.print(1, 1000);
     for (int from : {1, 5, 30, 65}) {
-        SCOPED_TRACE("failures from send " + std::to_string(from));
+        SCOPED_TRACE("failures from delivery " + std::to_string(from));
         PrintRig rig(1000);
         rig.printer.from = from;
         rig.printer.count = 3;
+        // Row 25 names the reason and the way out while the printer fails, and is blank again
+        // once it has taken the line.
+        rig.display.onPause = [&](int) {
+            EXPECT_EQ(rig.row(25), "Printer not ready: printer not ready (Esc gives up)" + blanks(29));
+            return false;
+        };
+        rig.printer.onDeliver = [&](int delivery) {
+            if (delivery > from + 3) {
+                EXPECT_EQ(rig.row(25), blanks(80));
+            }
+        };
         rig.print(1, 1000);
         EXPECT_EQ(rig.printer.bytes, clean.printer.bytes);
         EXPECT_EQ(rig.display.pauses, 3);
@@ -321,7 +423,7 @@ TEST(Printing, RefusedLinesAreSentAgainOnce) {
 TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     PrintRig rig(1000);
     rig.state.pageStart = 602;
-    // Sends 1 to 9 are the sheet header, the block header and the first dump line.
+    // Deliveries 1 to 9 are the sheet header, the block header and the first dump line.
     rig.printer.from = 10;
     rig.printer.count = 1000;
     rig.display.onPause = [](int pause) { return pause == 3; };
@@ -346,14 +448,15 @@ TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
     } cases[] = {
         {"a key in front of Escape is dropped", {ext(scan::end), ch(27)}, 0},
         {"keys alone are dropped and the pause is still taken", {ch('x'), ext(scan::down)}, 2},
+        {"S gives a failing printer up as Escape does", {ch('x'), ch('s')}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PrintRig rig(1000);
         rig.printer.from = 10;
         rig.printer.count = 1000;
-        rig.printer.onSend = [&](int send) {
-            if (send == 10) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
+        rig.printer.onDeliver = [&](int delivery) {
+            if (delivery == 10) rig.display.batches.front().assign(c.typed.begin(), c.typed.end());
         };
         rig.display.onPause = [](int pause) { return pause == 2; };
         rig.print(1, 1000);
@@ -364,13 +467,110 @@ TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
     }
 }
 
+TEST(Printing, PrintingStaysUntilThePrinterHasTakenTheLastByte) {
+    PrintRig rig(1000);
+    rig.printer.onDeliver = [&](int) {
+        if (rig.printer.waiting.find('\f') != std::string::npos && rig.display.readyWaits == 0) rig.printer.behind = 3;
+    };
+    rig.display.onReadyWait = [&](int) {
+        EXPECT_EQ(rig.row(24), "Printing... (Press 'S' to Stop)" + blanks(49));
+        EXPECT_EQ(rig.printer.bytes.find('\f'), std::string::npos);
+    };
+    rig.print(1, 1000);
+    EXPECT_EQ(rig.display.readyWaits, 3);
+    EXPECT_EQ(layoutOf(rig.printer.bytes).back(), "F");
+    EXPECT_EQ(rig.row(24), blanks(80));
+    EXPECT_EQ(rig.printer.abandoned, 0);
+}
+
+TEST(Printing, WhileThePrinterTakesTheLastBytesSOrEscapeGivesUp) {
+    for (const Key key : {ch('S'), ch(27)}) {
+        PrintRig rig(1000);
+        rig.printer.onDeliver = [&](int) {
+            if (rig.printer.waiting.find('\f') != std::string::npos && rig.display.readyWaits == 0) rig.printer.behind = 1000;
+        };
+        // Other keys are dropped meanwhile.
+        rig.display.onReadyWait = [&](int wait) {
+            if (wait == 2) rig.display.batches.front().push_back(ch('x'));
+            if (wait == 4) rig.display.batches.front().push_back(key);
+        };
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.display.readyWaits, 4);
+        EXPECT_EQ(rig.printer.abandoned, 1);
+        EXPECT_TRUE(rig.display.batches.front().empty());
+        EXPECT_EQ(rig.printer.bytes.find('\f'), std::string::npos);
+        EXPECT_EQ(rig.row(24), blanks(80));
+        EXPECT_FALSE(rig.state.printingActive);
+    }
+}
+
+TEST(Printing, StopKeyActsWhileASlowPrinterIsWaitedFor) {
+    PrintRig rig(1000);
+    // Deliveries 1 to 8 are the headers, delivery 8 + n the dump line n.
+    rig.printer.onDeliver = [&](int delivery) {
+        if (delivery == 20) rig.printer.behind = 1000;
+    };
+    rig.display.onReadyWait = [&](int wait) {
+        if (wait == 3) {
+            rig.display.batches.front().push_back(ch('s'));
+            rig.printer.behind = 0;
+        }
+    };
+    rig.print(1, 1000);
+    EXPECT_EQ(rig.display.readyWaits, 3);
+    // No line is made while the printer is behind: the stop follows the line it was taking.
+    EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(12, "D19"), {"A", "F"}}));
+}
+
+TEST(Printing, FailedPrinterCommandLosesTheListingAtOnce) {
+    for (const bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "stream mode" : "terminal");
+        PrintRig rig(1000);
+        rig.display.isScripted = scripted;
+        rig.state.pageStart = 602;
+        rig.printer.lostAt = 12;
+        rig.print(1, 1000);
+        EXPECT_EQ(rig.display.pauses, 0);
+        EXPECT_EQ(rig.printer.deliveries, 12);
+        EXPECT_EQ(rig.printer.abandoned, 1);
+        EXPECT_EQ(rig.state.pageStart, 602);
+        EXPECT_FALSE(rig.state.printingActive);
+        EXPECT_EQ(rig.row(24), blanks(80));
+        EXPECT_EQ(rig.row(25), blanks(80));
+        EXPECT_EQ(rig.console.screen().windowTop(), 2);
+        // The reason, with the command's last words, stays on row 25 until the next key.
+        rig.steps.showLastingNotice();
+        EXPECT_EQ(trimmedRow(rig.row(25)), "Printer failed: |lp: exited with status 1: lp: no destination");
+        rig.steps.clearLastingNotice();
+        EXPECT_EQ(rig.row(25), blanks(80));
+        const std::string line = "trelvix: printer: |lp: exited with status 1\n";
+        if (scripted) {
+            EXPECT_EQ(rig.diagnostics.str(), line);
+            EXPECT_TRUE(rig.console.reportsAfterRestore().empty());
+        } else {
+            EXPECT_EQ(rig.diagnostics.str(), "");
+            EXPECT_EQ(rig.console.reportsAfterRestore(), std::vector<std::string>{line.substr(0, line.size() - 1)});
+        }
+    }
+}
+
+TEST(Printing, GivenUpPrinterIsReportedAfterTheEnd) {
+    PrintRig rig(1000);
+    rig.printer.from = 1;
+    rig.printer.count = 1000;
+    rig.display.onPause = [](int pause) { return pause == 2; };
+    rig.print(1, 1000);
+    EXPECT_EQ(rig.console.reportsAfterRestore(), std::vector<std::string>{"trelvix: printer: printer not ready"});
+    EXPECT_EQ(rig.row(25), blanks(80));
+}
+
 constexpr std::int64_t bigFile = 200000;
 
 // A listing of a file that shrinks to 100000 bytes after the first block was read.
 struct ShrinkingRig : PrintRig {
     ShrinkingRig() : PrintRig(bigFile) {
-        printer.onSend = [this](int send) {
-            if (send == 20) {
+        printer.onDeliver = [this](int delivery) {
+            if (delivery == 20) {
                 EXPECT_EQ(::truncate(path.c_str(), 100000), 0);
             }
         };
@@ -379,8 +579,13 @@ struct ShrinkingRig : PrintRig {
 
 TEST(Printing, FileThatShrinksEndsTheListingOnEscape) {
     ShrinkingRig rig;
-    rig.display.onPause = [](int pause) { return pause == 2; };
+    // Row 25 names what fails and why, and the way out.
+    rig.display.onPause = [&rig](int pause) {
+        EXPECT_EQ(rig.row(25), "Input file: read: the input file ends before byte 131067 (Esc gives up)" + blanks(9));
+        return pause == 2;
+    };
     rig.print(1, bigFile);
+    EXPECT_EQ(rig.row(25), blanks(80));
     const auto layout = layoutOf(rig.printer.bytes);
     ASSERT_GE(layout.size(), 2u);
     EXPECT_EQ(layout.back(), "F");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,12 @@ public:
     std::function<bool(int pause)> onPause;
     std::function<void()> beforeWait;
     std::function<void()> onLineEnd;
+    std::function<void(int wait)> onReadyWait;
     bool isScripted = false;
     std::string transcript;
     int pauses = 0;
     int polls = 0;
+    int readyWaits = 0;
 
     void type(std::initializer_list<Key> keys) { batches.emplace_back(keys); }
     // Each byte a key typed while the program waits ("\r" is Enter).
@@ -70,6 +73,13 @@ public:
         ++pauses;
         return onPause ? onPause(pauses) : false;
     }
+    // A wait for a slow printer: onReadyWait may type keys; true when a key is then waiting.
+    bool waitKeyOrReady(const Screen&, std::span<pollfd>, int) override {
+        ++readyWaits;
+        if (onReadyWait) onReadyWait(readyWaits);
+        if (!pollAnswers.empty()) return pollAnswers.front().has_value();
+        return !batches.empty() && !batches.front().empty();
+    }
     bool scripted() const override { return isScripted; }
     void beep() override {}
     void finish(const Screen&) override {}
@@ -78,22 +88,60 @@ public:
 constexpr Key ch(char c) { return Key::character(static_cast<unsigned char>(c)); }
 constexpr Key ext(unsigned char scanCode) { return Key::extended(scanCode); }
 
-// A printer whose sends number `from` to `from + count - 1` (counted from 1) fail.
+// A printer whose deliveries (of bytes taken and waiting) number `from` to `from + count - 1`
+// (counted from 1) fail, and whose next `behind` deliveries find it busy (a slow printer: the
+// bytes stay waiting and the caller waits for it). Without `room` it gives no room, so every
+// byte is sent; with it, the reserves it answers true for (counted from 1) get room, which
+// starts out as bytes 0 so that a byte left unwritten shows.
 class FlakyPrinter : public PrinterChannel {
 public:
     int from = 0;
     int count = 0;
-    int sends = 0;
-    std::function<void(int send)> onSend;
-    std::string bytes;
+    int behind = 0;
+    int lostAt = 0;  // this delivery fails as a printer command that lost the listing
+    int deliveries = 0;
+    int abandoned = 0;
+    std::function<void(int delivery)> onDeliver;
+    std::string bytes;    // delivered
+    std::string waiting;  // taken, not yet delivered
+    int reserves = 0;
+    int commits = 0;
+    std::function<bool(int reserve)> room;
 
-    void send(std::string_view text) override {
-        ++sends;
-        if (onSend) onSend(sends);
-        if (sends >= from && sends < from + count) throw PrinterError("printer not ready");
-        bytes.append(text);
+    void send(std::string_view text) override { waiting.append(text); }
+    bool deliver(PrinterGoal) override {
+        if (waiting.empty()) return true;
+        ++deliveries;
+        if (onDeliver) onDeliver(deliveries);
+        if (deliveries >= from && deliveries < from + count) throw PrinterError("printer not ready");
+        if (deliveries == lostAt) {
+            throw PrinterError("|lp: exited with status 1", PrinterError::Kind::listingLost, "lp: no destination");
+        }
+        if (behind > 0) {
+            --behind;
+            return false;
+        }
+        bytes += waiting;
+        waiting.clear();
+        return true;
     }
-    void flush() override {}
+    void abandonListing() override {
+        ++abandoned;
+        waiting.clear();
+    }
+    char* reserve(std::size_t n) override {
+        ++reserves;
+        if (!room || !room(reserves)) return nullptr;
+        room_.assign(n, '\0');
+        return room_.data();
+    }
+    void commit(std::size_t n) override {
+        ++commits;
+        waiting.append(room_, 0, n);
+    }
+
+private:
+    std::string room_;
 };
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Printers that fail or are slow, on an 80x25 terminal: each failing printer names its reason
+# on row 25 within a second while the program stays idle, Escape and S give the listing up and
+# leave the page as it was; a command's own error text never reaches the screen and follows on
+# standard error after the end; "Printing..." stays until the command has ended; S stops a
+# listing to a slow printer at once.
+set -u
+bin=$(realpath "${1:?usage: test_printer_tmux.sh path/to/trelvix}")
+source "$(dirname "$0")/tmux_lib.sh"
+dir="$TMUX_SCRATCH/files"
+mkdir -p "$dir"
+LC_ALL=C awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%c", 65 + i % 26 }' >"$dir/k.bin"
+
+# A row of the pane, trailing blanks removed.
+pane_row() { tmux_cmd capture-pane -p -t "$TMUX_TARGET" | sed -n "${1}p" | sed -e 's/[[:space:]]*$//'; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# wait_row ROW TEXT MS: waits until the row reads TEXT, at most MS milliseconds.
+wait_row() {
+    local start
+    start=$(now_ms)
+    until [[ "$(pane_row "$1")" == "$2" ]]; do
+        if (($(now_ms) - start > $3)); then
+            tmux_capture >&2
+            fail "row $1 did not read, within $3 ms: $2 (it reads: $(pane_row "$1"))"
+        fi
+        sleep 0.02
+    done
+}
+
+# Clock ticks of processor time the program takes in 3 seconds.
+busy_ticks() {
+    local pid t0 t1
+    pid=$(tmux_command_pid)
+    t0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    sleep 3
+    t1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    echo $((t1 - t0))
+}
+
+# start SETTING: the viewer on k.bin with that printer, its standard error into err.txt.
+start() {
+    tmux_cmd kill-server >/dev/null 2>&1 || true
+    rm -f "$dir/err.txt"
+    tmux_start "$dir" env TRELVIX_PRINTER="$1" sh -c 'exec "$0" k.bin 2>err.txt' "$bin"
+    tmux_wait_for "Ending Byte =  399"
+    page=$(tmux_capture)
+}
+
+quit() {
+    tmux_send q
+    [ "$(tmux_wait_exit)" = 0 ] || fail "$1: exit status"
+}
+
+# A printer file or device that keeps failing: the reason on row 25 while it is retried, an
+# idle program meanwhile, and Escape or S give the listing up.
+for setting in /nonexistent/dir/lpt /dev/full; do
+    case $setting in
+    /dev/full) reason="/dev/full: No space left on device" ;;
+    *) reason="$setting: No such file or directory" ;;
+    esac
+    for key in Escape s; do
+        what="$setting, given up with $key"
+        start "$setting"
+        tmux_type F
+        wait_row 24 "Printing... (Press 'S' to Stop)" 1000
+        # The reason is cut so that the way out always fits the row.
+        notice="Printer not ready: $reason"
+        wait_row 25 "${notice:0:65} (Esc gives up)" 1000
+        ticks=$(busy_ticks)
+        ((ticks <= 5)) || fail "$what: $ticks clock ticks of processor time in 3 s while retrying"
+        tmux_send "$key"
+        sleep 0.5
+        tmux_expect_screen "$page"
+        quit "$what"
+        grep -qxF "trelvix: printer: $reason" "$dir/err.txt" || fail "$what: standard error: $(cat "$dir/err.txt")"
+    done
+done
+
+# A printer command that fails: the listing is given up at once, the reason stays on row 25
+# until the next key, and what the command said follows on standard error after the end.
+for setting in '|nosuchcmd' '|lp -o raw'; do
+    if [[ $setting == '|lp -o raw' ]] && ! command -v lp >/dev/null; then
+        echo "SKIP part: no lp command for '$setting'"
+        continue
+    fi
+    start "$setting"
+    tmux_type F
+    start_ms=$(now_ms)
+    until [[ "$(pane_row 25)" == "Printer failed: $setting: exited with status "* ]]; do
+        (($(now_ms) - start_ms <= 1000)) || { tmux_capture >&2; fail "$setting: no reason on row 25 within a second"; }
+        sleep 0.02
+    done
+    row25=$(pane_row 25)
+    # Rows 1 to 24: the page as it was, the prompt rows cleared; the command wrote nothing there.
+    [[ "$(tmux_capture | head -n 24)" == "$page" ]] || { tmux_capture >&2; fail "$setting: the page changed"; }
+    ticks=$(busy_ticks)
+    ((ticks <= 5)) || fail "$setting: $ticks clock ticks of processor time in 3 s after the failure"
+    [[ "$(pane_row 25)" == "$row25" ]] || fail "$setting: the reason went before a key"
+    tmux_type x
+    wait_row 25 "" 1000
+    tmux_expect_screen "$page"
+    quit "$setting"
+    case $setting in
+    '|nosuchcmd') said='nosuchcmd: not found' ;;
+    *) said='lp: ' ;;
+    esac
+    grep -q "^trelvix: printer: .*$said" "$dir/err.txt" || fail "$setting: its own words are not on standard error: $(cat "$dir/err.txt")"
+    grep -q "^trelvix: printer: $setting: exited with status [1-9]" "$dir/err.txt" ||
+        fail "$setting: no exit status on standard error: $(cat "$dir/err.txt")"
+    [[ "${row25:16}" == "$(grep -F "$setting: exited" "$dir/err.txt" | head -n 1 | cut -c 19-)"* ]] ||
+        fail "$setting: row 25 ($row25) and standard error disagree"
+done
+
+# "Printing..." stays until the printer command has taken everything and ended.
+start "|sleep 1; cat > printed.prn"
+tmux_type F
+wait_row 24 "Printing... (Press 'S' to Stop)" 1000
+sleep 0.6
+[[ "$(pane_row 24)" == "Printing... (Press 'S' to Stop)" ]] || fail "'Printing...' went before the command ended"
+wait_row 24 "" 3000
+[ "$(tail -c 1 "$dir/printed.prn" | od -An -tx1 | tr -d ' ')" = 0c ] || fail "the command had not taken the listing"
+tmux_expect_screen "$page"
+quit "sleeping command"
+
+# A slow printer: a command that reads about 10 KB a second until told to hurry. S goes to the
+# program just as the command is told, so the listing must end within 0.2 s of the key, with
+# "Printing Aborted" after the lines already handed over and one form feed.
+cat >"$dir/slow.sh" <<'EOF'
+while [[ ! -e hurry ]]; do
+    n=$(dd bs=128 count=1 2>/dev/null | tee -a slow.prn | wc -c)
+    ((n > 0)) || exit 0
+    sleep 0.01
+done
+exec cat >>slow.prn
+EOF
+head -c 4000000 /dev/urandom >"$dir/big.bin"
+tmux_cmd kill-server >/dev/null 2>&1 || true
+rm -f "$dir/hurry" "$dir/slow.prn"
+tmux_start "$dir" env TRELVIX_PRINTER="|bash slow.sh" "$bin" big.bin
+tmux_wait_for "Ending Byte =  399"
+tmux_type F
+wait_row 24 "Printing... (Press 'S' to Stop)" 1000
+sleep 1.5
+key_ms=$(now_ms)
+touch "$dir/hurry"
+tmux_type s
+wait_row 24 "" 2000
+took=$(($(now_ms) - key_ms))
+echo "S to the end of the listing: $took ms"
+((took <= 200)) || fail "S took $took ms to stop the listing to a slow printer"
+tail -c 19 "$dir/slow.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
+    fail "the slow printer's listing does not end with Printing Aborted and one form feed"
+[ "$(tail -c 100 "$dir/slow.prn" | tr -cd '\f' | wc -c)" -eq 1 ] || fail "more than one form feed at the end"
+# What was printed is what the command had taken by the key, the pipe's content, and a line or
+# two: far from the whole listing (about 18 MB).
+size=$(stat -c %s "$dir/slow.prn")
+((size < 200000)) || fail "the slow printer got $size bytes: the program ran ahead of it"
+quit "slow printer"
+exit 0
