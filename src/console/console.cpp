@@ -244,7 +244,6 @@ std::optional<Key> Console::pollKey() {
     if (key->isCtrlBreak()) breakOff();
     return key;
 }
-Key Console::waitKey() { return checkBreak(display_.waitKey(screen_)); }
 bool Console::escapeDuringRetry(int milliseconds) { return display_.takeEscape(screen_, milliseconds); }
 bool Console::scripted() const { return display_.scripted(); }
 

@@ -46,16 +46,18 @@ public:
     // The reply exactly as edited, for a caller that reads it by rules of its own.
     std::string promptEdited(std::string_view prompt);
 
-    // Keys. readKey waits and shows nothing (for a key without a character code its code is 0);
-    // pollKey returns at once. waitKey is the blocking form of pollKey that the viewer waits
-    // with instead of polling in a loop. Ctrl+Break, which is also what a display answers at
-    // the end of its input, never returns: "*Break*" is written and the program ends.
+    // Keys. readKey waits (blocking, never polling in a loop) and shows nothing (for a key
+    // without a character code its code is 0); pollKey returns at once. Ctrl+Break, which is
+    // also what a display answers at the end of its input, never returns: "*Break*" is written
+    // and the program ends.
     Key readKey();
     std::optional<Key> pollKey();
-    Key waitKey();
-    // Between the repetitions of a failing step: waits a moment and tells whether the user
-    // pressed Escape to give the step up.
-    bool escapeDuringRetry(int milliseconds);
+    // The pause between the repetitions of anything that keeps failing (a directory search at
+    // the prompts, a step of the viewer): one pace for all of them.
+    static constexpr int retryPauseMilliseconds = 250;
+    // Waits that pause (or the given time) and tells whether the user pressed Escape to give
+    // the failing work up.
+    bool escapeDuringRetry(int milliseconds = retryPauseMilliseconds);
     bool scripted() const;
 
     // The printer: each call is one item of the printer rules. The bytes are taken into the

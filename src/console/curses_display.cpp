@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 #include "console/program_end.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr unsigned char escapeCode = 27;
 constexpr auto pollInterval = 2ms;      // pollKey asks the terminal at most this often
 constexpr auto refreshInterval = 30ms;  // and redraws at most this often
 constexpr const char* sizeNotice = "Please enlarge the window to 80x25 or more";
@@ -371,7 +371,7 @@ bool CursesDisplay::takeEscape(const Screen& screen, int milliseconds) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
     for (;;) {
         if (!queued_.empty()) {
-            if (queued_.front() != Key::character(escapeCode)) return false;
+            if (queued_.front() != Key::character(code::escape)) return false;
             queued_.pop_front();
             return true;
         }

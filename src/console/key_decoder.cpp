@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace {
 
-constexpr unsigned char escape = 27;
 // Longer parameter runs are garbage, dropped rather than collected without end.
 constexpr std::size_t longestSequence = 32;
 
@@ -32,7 +32,7 @@ constexpr Capability capabilities[] = {
     {"kf11", Key::extended(scan::f11)},       {"kf12", Key::extended(scan::f12)},
     {"kLFT5", Key::extended(scan::ctrlLeft)}, {"kRIT5", Key::extended(scan::ctrlRight)},
     {"kEND5", Key::extended(scan::ctrlEnd)},  {"kHOM5", Key::extended(scan::ctrlHome)},
-    {"kent", Key::character(13)},             {"kcbt", Key::extended(scan::shiftTab)},
+    {"kent", Key::character(code::enter)},    {"kcbt", Key::extended(scan::shiftTab)},
 };
 
 struct Fallback {
@@ -72,7 +72,7 @@ constexpr Fallback fallbacks[] = {
     {"\x1b[1;5~", Key::extended(scan::ctrlHome)}, {"\x1b[Z", Key::extended(scan::shiftTab)},
     // The numeric keypad once the program has switched it to application mode: its keys still
     // type the characters on them.
-    {"\x1bOM", Key::character(13)},  {"\x1bOX", Key::character('=')},
+    {"\x1bOM", Key::character(code::enter)},  {"\x1bOX", Key::character('=')},
     {"\x1bOj", Key::character('*')}, {"\x1bOk", Key::character('+')},
     {"\x1bOl", Key::character(',')}, {"\x1bOm", Key::character('-')},
     {"\x1bOn", Key::character('.')}, {"\x1bOo", Key::character('/')},
@@ -92,7 +92,7 @@ KeyDecode partial() { return {KeyDecode::State::partial, Key{}, 0}; }
 }  // namespace
 
 Key keyOfByte(unsigned char byte) {
-    if (byte == 127) return Key::character(8);
+    if (byte == 127) return Key::character(code::backspace);
     if (byte == 0) return Key::extended(3);
     return Key::character(byte);
 }
@@ -107,7 +107,7 @@ KeyDecoder::KeyDecoder(const Lookup& lookup, bool utf8) : utf8_(utf8) {
 void KeyDecoder::add(std::string sequence, Key key) {
     // Only escape sequences: a terminal whose cursor keys send plain control bytes (a Left
     // that is ^H) would otherwise take those bytes from the line editor.
-    if (sequence.size() < 2 || static_cast<unsigned char>(sequence[0]) != escape) return;
+    if (sequence.size() < 2 || static_cast<unsigned char>(sequence[0]) != code::escape) return;
     for (const auto& entry : table_) {
         if (entry.sequence == sequence) return;  // the first source of a sequence wins
     }
@@ -123,7 +123,7 @@ KeyDecode KeyDecoder::decodeAfterDelay(std::string_view bytes) const {
 KeyDecode KeyDecoder::decodeAny(std::string_view bytes, bool final) const {
     assert(!bytes.empty());
     const auto first = static_cast<unsigned char>(bytes[0]);
-    if (first == escape) return decodeEscape(bytes, final);
+    if (first == code::escape) return decodeEscape(bytes, final);
     if (first >= 0x80 && utf8_) return decodeUtf8(bytes, final);
     return complete(keyOfByte(first), 1);
 }
@@ -141,7 +141,7 @@ KeyDecode KeyDecoder::decodeEscape(std::string_view bytes, bool final) const {
     if (longerPossible && !final) return partial();
     if (best != nullptr) return complete(best->key, best->sequence.size());
 
-    const Key lone = Key::character(escape);
+    const Key lone = Key::character(code::escape);
     if (bytes.size() == 1) return final ? complete(lone, 1) : partial();
     // Any other well-formed CSI or SS3 sequence (a shifted key, a key of another terminal) is
     // taken whole as a key without a scan code of its own, so its letters never reach the line

@@ -16,6 +16,14 @@ struct Key {
     friend constexpr bool operator==(Key, Key) = default;
 };
 
+// Character codes that the program gives a meaning of their own.
+namespace code {
+constexpr unsigned char ctrlC = 3;
+constexpr unsigned char backspace = 8;
+constexpr unsigned char enter = 13;
+constexpr unsigned char escape = 27;
+}  // namespace code
+
 // Scan codes of the keys without a character code.
 namespace scan {
 constexpr unsigned char f1 = 59;  // F1 to F10 are 59 to 68

@@ -2,6 +2,8 @@
 // character and by word, Tab stops every 8 positions, and the keys that end editing.
 #include "console/line_editor.h"
 
+#include "console/keys.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,13 +36,13 @@ LineEditor::Outcome LineEditor::applyCharacter(unsigned char code) {
     }
     switch (code) {
     case 2: moveTo(previousWordStart()); return Outcome::proceed;
-    case 3: return Outcome::breakOff;
+    case code::ctrlC: return Outcome::breakOff;
     case 5:
         text_.erase(position_);
         insertMode_ = false;
         return Outcome::proceed;
     case 6: moveTo(nextWordStart()); return Outcome::proceed;
-    case 8:
+    case code::backspace:
         // At the start of the text Backspace takes the character under the edit position.
         if (position_ > 0) {
             text_.erase(--position_, 1);
@@ -56,7 +58,7 @@ LineEditor::Outcome LineEditor::applyCharacter(unsigned char code) {
         insertMode_ = false;
         return Outcome::proceed;
     case 11: moveTo(0); return Outcome::proceed;
-    case 13:
+    case code::enter:
         insertMode_ = false;
         return Outcome::enter;
     case 14: moveTo(text_.size()); return Outcome::proceed;
@@ -67,7 +69,7 @@ LineEditor::Outcome LineEditor::applyCharacter(unsigned char code) {
         // Ctrl+T would show a legend of function keys, which this editor does not have.
         return Outcome::proceed;
     case 21:
-    case 27:
+    case code::escape:
         text_.clear();
         position_ = 0;
         insertMode_ = false;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 
@@ -158,9 +159,9 @@ Key StreamDisplay::waitKey(const Screen&) {
     if (b < 0) return Key::ctrlBreak();
     if (b == '\r') {
         afterCarriageReturn_ = true;
-        return Key::character(13);
+        return Key::character(code::enter);
     }
-    if (b == '\n') return Key::character(13);
+    if (b == '\n') return Key::character(code::enter);
     if (b == 0) {
         const int scanCode = nextByte();
         if (scanCode < 0) return Key::ctrlBreak();

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int retryPauseMs = 250;
 // Without a keyboard nobody can give a failing search up, so it is given up after a few tries.
 constexpr int scriptedAttempts = 3;
 
@@ -29,7 +28,7 @@ void checkWithRetry(Console& console, RunState& state, bool& notFound, Check che
             notFound = true;
             return;
         } catch (const NameLookupError&) {
-            if (console.escapeDuringRetry(retryPauseMs) || (console.scripted() && attempt >= scriptedAttempts)) {
+            if (console.escapeDuringRetry() || (console.scripted() && attempt >= scriptedAttempts)) {
                 notFound = true;
                 return;
             }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "state/run_state.h"
 #include "viewer/byte_window.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr std::string_view findPrompt = "Find Bytes >";
-constexpr unsigned char escapeKey = 27;
 
 }  // namespace
 
@@ -108,7 +108,7 @@ FindOutcome Finder::search(const LastSearch& wanted, std::int64_t from) {
 bool Finder::escapePressed() {
     return steps_.run("reading the keyboard", [&] {
         while (const auto key = console_.pollKey()) {
-            if (*key == Key::character(escapeKey)) return true;
+            if (*key == Key::character(code::escape)) return true;
         }
         return false;
     });

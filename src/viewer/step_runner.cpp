@@ -12,11 +12,10 @@
 
 namespace {
 
-constexpr unsigned char escapeKey = 27;
 constexpr std::string_view wayOut = " (Esc gives up)";
 
 bool givesUp(const Key& key, StepRunner::GiveUp giveUp) {
-    if (key == Key::character(escapeKey)) return true;
+    if (key == Key::character(code::escape)) return true;
     return giveUp == StepRunner::GiveUp::escapeOrStop && !key.isExtended() && upperCased(key.code) == 'S';
 }
 
@@ -97,7 +96,7 @@ void StepRunner::pauseAfter(std::string_view what, const std::exception& failure
         }
     }
     // Any other key ends the pause early and stays, to be looked at after the next try.
-    if (console_.escapeDuringRetry(pauseMilliseconds)) {
+    if (console_.escapeDuringRetry()) {
         report(what, failure);
         throw StepAbandoned{};
     }

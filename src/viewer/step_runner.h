@@ -22,7 +22,6 @@ struct StepAbandoned {};
 
 class StepRunner {
 public:
-    static constexpr int pauseMilliseconds = 250;
     // Where nobody can press Escape (stream mode), a step is given up after this many
     // failures, with one line on diagnostics (for a failed read of the input file the line
     // after the end says it).

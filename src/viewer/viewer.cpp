@@ -36,7 +36,7 @@ public:
                 if (redrawWanted) redraw();
                 redrawWanted = false;
                 steps_.showLastingNotice();
-                const Key key = steps_.run("waiting for a key", [&] { return console_.waitKey(); });
+                const Key key = steps_.run("waiting for a key", [&] { return console_.readKey(); });
                 steps_.clearLastingNotice();
                 // A notice on rows 24 and 25 stays until the next key, which is then taken.
                 if (noticeShown_) clearPromptRows(console_);

@@ -247,13 +247,13 @@ TEST(Break, AtANumberPromptAndAtAKey) {
     EXPECT_EQ(t.display.transcript, "Choose *Break*\n");
 }
 
-TEST(Keys, ReadKeyPollKeyAndWaitKey) {
+TEST(Keys, ReadKeyAndPollKey) {
     ScriptedConsole s;
     s.display.type("\0\x47" "a"sv);
     const Key home = s.console.readKey();
     EXPECT_EQ(home.code, 0);
     EXPECT_EQ(home.scanCode, scan::home);
-    EXPECT_EQ(s.console.waitKey(), Key::character('a'));
+    EXPECT_EQ(s.console.readKey(), Key::character('a'));
 
     EXPECT_FALSE(s.console.pollKey().has_value());
     s.display.typeAhead("\0\x51"sv);
