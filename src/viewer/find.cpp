@@ -23,7 +23,7 @@ constexpr std::string_view findPrompt = "Find Bytes >";
 }  // namespace
 
 FindOutcome Finder::ask(SearchDirection direction) {
-    console_.setScrollWindow(24, 25);
+    useWindow(console_, promptWindow);
     std::optional<ByteString> pattern;
     try {
         pattern = askPattern();
@@ -42,7 +42,7 @@ FindOutcome Finder::ask(SearchDirection direction) {
 FindOutcome Finder::repeat() {
     if (!last_) return ask(SearchDirection::forward);
     // The reply's rows stay empty: the search shows only its progress, and its end.
-    console_.setScrollWindow(24, 25);
+    useWindow(console_, promptWindow);
     return search(*last_, state_.pageStart + (last_->direction == SearchDirection::forward ? 1 : -1));
 }
 
@@ -57,7 +57,7 @@ std::optional<ByteString> Finder::askPattern() {
             // The refusal stands on row 25 under the prompt asked again on row 24.
             console_.clearWindow();
             writeLastRow(console_, read.refusal);
-            console_.setScrollWindow(24, 25);
+            useWindow(console_, promptWindow);
             break;
         }
     }

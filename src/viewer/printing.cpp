@@ -17,6 +17,7 @@
 #include "state/run_state.h"
 #include "viewer/byte_window.h"
 #include "viewer/dump_line.h"
+#include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
 
 namespace {
@@ -175,7 +176,7 @@ void printRange(RunState& state, Console& console, StepRunner& steps) {
     assert(state.files.input && 1 <= state.printStart && state.printStart <= state.printEnd &&
            state.printEnd <= state.fileLength);
     if (isStopKey(steps.run("reading the keyboard", [&] { return console.pollKey(); }))) return;
-    console.setScrollWindow(24, 25);
+    useWindow(console, promptWindow);
     console.writeLine("Printing... (Press 'S' to Stop)");
 
     exchangeListingValues(state);
@@ -192,6 +193,6 @@ void printRange(RunState& state, Console& console, StepRunner& steps) {
     }
     exchangeListingValues(state);
     console.clearWindow();
-    console.setScrollWindow(2, 24);
+    useWindow(console, pageWindow);
     state.printingActive = false;
 }

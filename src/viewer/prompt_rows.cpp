@@ -4,22 +4,24 @@
 #include "console/console.h"
 #include "console/screen.h"
 
+void useWindow(Console& console, RowSpan rows) { console.setScrollWindow(rows.top, rows.bottom); }
+
 void writeLastRow(Console& console, std::string_view text) {
-    console.setScrollWindow(24, 24);
+    useWindow(console, {promptWindow.top, promptWindow.top});
     console.setCursor(Screen::rows, 1, std::nullopt);
     console.writeLine(text);
 }
 
 void showNotice(Console& console, std::string_view row24, std::string_view row25) {
-    console.setScrollWindow(24, 25);
+    useWindow(console, promptWindow);
     console.clearWindow();
     console.writeLine(row24);
     if (!row25.empty()) writeLastRow(console, row25);
-    console.setScrollWindow(2, 24);
+    useWindow(console, pageWindow);
 }
 
 void clearPromptRows(Console& console) {
-    console.setScrollWindow(24, 25);
+    useWindow(console, promptWindow);
     console.clearWindow();
-    console.setScrollWindow(2, 24);
+    useWindow(console, pageWindow);
 }

@@ -1,10 +1,23 @@
-// Rows 24 and 25 outside a prompt: a notice that stays until the next key, and a row written on
-// row 25 without scrolling the row above it.
+// The viewer's two windows (the page on rows 2 to 24, the prompts on rows 24 and 25), and rows 24
+// and 25 outside a prompt: a notice that stays until the next key, and a row written on row 25
+// without scrolling the row above it.
 #pragma once
 
 #include <string_view>
 
 class Console;
+
+struct RowSpan {
+    int top;
+    int bottom;
+};
+// Row 1 holds the input file's name and the page header sits on row 2 above the dump rows;
+// row 24 is shared: the page's last row, and the prompts' first.
+inline constexpr RowSpan pageWindow{2, 24};
+inline constexpr RowSpan promptWindow{24, 25};
+
+// Makes the rows the console's scrolling window.
+void useWindow(Console& console, RowSpan rows);
 
 // Writes the text and a line end on row 25 below a window of row 24 alone, so the line end
 // neither scrolls nor leaves the row (the transcript still gets the line). The window is then

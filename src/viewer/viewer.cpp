@@ -166,7 +166,7 @@ private:
     // answered or given up.
     template <typename Ask>
     void inPromptWindow(Ask&& ask) {
-        console_.setScrollWindow(24, 25);
+        useWindow(console_, promptWindow);
         try {
             ask();
         } catch (const StepAbandoned&) {
@@ -178,7 +178,7 @@ private:
 
     void closePromptWindow() {
         console_.clearWindow();
-        console_.setScrollWindow(2, 24);
+        useWindow(console_, pageWindow);
     }
 
     RunState& state_;
@@ -237,6 +237,6 @@ void startViewer(RunState& state, Console& console) {
     std::string nameRow = "Input File = " + state.inName;
     if (nameRow.size() > static_cast<std::size_t>(Screen::columns)) nameRow.resize(Screen::columns);
     console.writeLine(nameRow);
-    console.setScrollWindow(2, 24);
+    useWindow(console, pageWindow);
     Viewer(state, console).keyLoop();
 }
