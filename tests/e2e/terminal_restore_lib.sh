@@ -2,10 +2,7 @@
 # Helpers for the tmux tests of the terminal's state after the program: run the program in a
 # pane with its process id recorded, then check in the shell that takes the pane over that the
 # line discipline is back (stty -a shows icanon and echo, not -icanon and -echo).
-# Sourced after tmux_lib.sh, with the program's path as $1.
-bin=$(realpath "${1:?usage: $0 path/to/trelvix}")
-work="$TMUX_SCRATCH/work"
-mkdir -p "$work"
+# Sourced after tmux_lib.sh, which sets $bin and $work.
 failures=0
 
 bad() {

@@ -5,11 +5,8 @@
 # standard error after the end; "Printing..." stays until the command has ended; S stops a
 # listing to a slow printer at once.
 set -u
-bin=$(realpath "${1:?usage: test_printer_tmux.sh path/to/trelvix}")
-source "$(dirname "$0")/tmux_lib.sh"
-dir="$TMUX_SCRATCH/files"
-mkdir -p "$dir"
-LC_ALL=C awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%c", 65 + i % 26 }' >"$dir/k.bin"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
+LC_ALL=C awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%c", 65 + i % 26 }' >"$work/k.bin"
 
 # A row of the pane, trailing blanks removed.
 pane_row() { tmux_cmd capture-pane -p -t "$TMUX_TARGET" | sed -n "${1}p" | sed -e 's/[[:space:]]*$//'; }
@@ -41,8 +38,8 @@ busy_ticks() {
 # start SETTING: the viewer on k.bin with that printer, its standard error into err.txt.
 start() {
     tmux_cmd kill-server >/dev/null 2>&1 || true
-    rm -f "$dir/err.txt"
-    tmux_start "$dir" env TRELVIX_PRINTER="$1" sh -c 'exec "$0" k.bin 2>err.txt' "$bin"
+    rm -f "$work/err.txt"
+    tmux_start "$work" env TRELVIX_PRINTER="$1" sh -c 'exec "$0" k.bin 2>err.txt' "$bin"
     tmux_wait_for "Ending Byte =  399"
     page=$(tmux_capture)
 }
@@ -73,7 +70,7 @@ for setting in /nonexistent/dir/lpt /dev/full; do
         sleep 0.5
         tmux_expect_screen "$page"
         quit "$what"
-        grep -qxF "trelvix: printer: $reason" "$dir/err.txt" || fail "$what: standard error: $(cat "$dir/err.txt")"
+        grep -qxF "trelvix: printer: $reason" "$work/err.txt" || fail "$what: standard error: $(cat "$work/err.txt")"
     done
 done
 
@@ -105,10 +102,10 @@ for setting in '|nosuchcmd' '|lp -o raw'; do
     '|nosuchcmd') said='nosuchcmd: not found' ;;
     *) said='lp: ' ;;
     esac
-    grep -q "^trelvix: printer: .*$said" "$dir/err.txt" || fail "$setting: its own words are not on standard error: $(cat "$dir/err.txt")"
-    grep -q "^trelvix: printer: $setting: exited with status [1-9]" "$dir/err.txt" ||
-        fail "$setting: no exit status on standard error: $(cat "$dir/err.txt")"
-    [[ "${row25:16}" == "$(grep -F "$setting: exited" "$dir/err.txt" | head -n 1 | cut -c 19-)"* ]] ||
+    grep -q "^trelvix: printer: .*$said" "$work/err.txt" || fail "$setting: its own words are not on standard error: $(cat "$work/err.txt")"
+    grep -q "^trelvix: printer: $setting: exited with status [1-9]" "$work/err.txt" ||
+        fail "$setting: no exit status on standard error: $(cat "$work/err.txt")"
+    [[ "${row25:16}" == "$(grep -F "$setting: exited" "$work/err.txt" | head -n 1 | cut -c 19-)"* ]] ||
         fail "$setting: row 25 ($row25) and standard error disagree"
 done
 
@@ -119,14 +116,14 @@ wait_row 24 "Printing... (Press 'S' to Stop)" 1000
 sleep 0.6
 [[ "$(pane_row 24)" == "Printing... (Press 'S' to Stop)" ]] || fail "'Printing...' went before the command ended"
 wait_row 24 "" 3000
-[ "$(tail -c 1 "$dir/printed.prn" | od -An -tx1 | tr -d ' ')" = 0c ] || fail "the command had not taken the listing"
+[ "$(tail -c 1 "$work/printed.prn" | od -An -tx1 | tr -d ' ')" = 0c ] || fail "the command had not taken the listing"
 tmux_expect_screen "$page"
 quit "sleeping command"
 
 # A slow printer: a command that reads about 10 KB a second until told to hurry. S goes to the
 # program just as the command is told, so the listing must end within 0.2 s of the key, with
 # "Printing Aborted" after the lines already handed over and one form feed.
-cat >"$dir/slow.sh" <<'EOF'
+cat >"$work/slow.sh" <<'EOF'
 while [[ ! -e hurry ]]; do
     n=$(dd bs=128 count=1 2>/dev/null | tee -a slow.prn | wc -c)
     ((n > 0)) || exit 0
@@ -134,27 +131,27 @@ while [[ ! -e hurry ]]; do
 done
 exec cat >>slow.prn
 EOF
-head -c 4000000 /dev/urandom >"$dir/big.bin"
+head -c 4000000 /dev/urandom >"$work/big.bin"
 tmux_cmd kill-server >/dev/null 2>&1 || true
-rm -f "$dir/hurry" "$dir/slow.prn"
-tmux_start "$dir" env TRELVIX_PRINTER="|bash slow.sh" "$bin" big.bin
+rm -f "$work/hurry" "$work/slow.prn"
+tmux_start "$work" env TRELVIX_PRINTER="|bash slow.sh" "$bin" big.bin
 tmux_wait_for "Ending Byte =  399"
 tmux_type F
 wait_row 24 "Printing... (Press 'S' to Stop)" 1000
 sleep 1.5
 key_ms=$(now_ms)
-touch "$dir/hurry"
+touch "$work/hurry"
 tmux_type s
 wait_row 24 "" 2000
 took=$(($(now_ms) - key_ms))
 echo "S to the end of the listing: $took ms"
 ((took <= 200)) || fail "S took $took ms to stop the listing to a slow printer"
-tail -c 19 "$dir/slow.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
+tail -c 19 "$work/slow.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
     fail "the slow printer's listing does not end with Printing Aborted and one form feed"
-[ "$(tail -c 100 "$dir/slow.prn" | tr -cd '\f' | wc -c)" -eq 1 ] || fail "more than one form feed at the end"
+[ "$(tail -c 100 "$work/slow.prn" | tr -cd '\f' | wc -c)" -eq 1 ] || fail "more than one form feed at the end"
 # What was printed is what the command had taken by the key, the pipe's content, and a line or
 # two: far from the whole listing (about 18 MB).
-size=$(stat -c %s "$dir/slow.prn")
+size=$(stat -c %s "$work/slow.prn")
 ((size < 200000)) || fail "the slow printer got $size bytes: the program ran ahead of it"
 quit "slow printer"
 exit 0

@@ -2,15 +2,12 @@
 # The prompts and the not-found menu in terminal mode (tmux, 80x25): the menu ignores other
 # keys, A asks every name again, a faulty definition file ends the program with status 1 and
 # its message stays in the shell afterwards.
-bin=$(realpath "${1:?usage: test_prompts_terminal.sh path/to/trelvix}")
-source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 
-dir="$TMUX_SCRATCH/work"
-mkdir -p "$dir"
-printf 'data' >"$dir/data.bin"
-printf 'PARSE\r\n' >"$dir/bad.def"
+printf 'data' >"$work/data.bin"
+printf 'PARSE\r\n' >"$work/bad.def"
 
-tmux_start "$dir" "$bin" nosuch.bin
+tmux_start "$work" "$bin" nosuch.bin
 tmux_wait_for "Options (Q=Quit,N=New Name,A=All New Names) >"
 tmux_type "x"
 tmux_send Up

@@ -6,7 +6,7 @@
 # exactly the modes it had before (stty -a before and after) and out of the alternate screen.
 # One SIGTERM alone ends it just as well, at once.
 # shellcheck source=tests/e2e/tmux_lib.sh
-source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 # shellcheck source=tests/e2e/terminal_restore_lib.sh
 source "$(dirname "$0")/terminal_restore_lib.sh"
 

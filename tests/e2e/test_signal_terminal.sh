@@ -3,7 +3,7 @@
 # a translation in progress end the program with 128 + the signal (a translation says that its
 # output is incomplete) and leave the terminal as it was: canonical input and echo.
 # shellcheck source=tests/e2e/tmux_lib.sh
-source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 # shellcheck source=tests/e2e/terminal_restore_lib.sh
 source "$(dirname "$0")/terminal_restore_lib.sh"
 

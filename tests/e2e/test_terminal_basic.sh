@@ -1,12 +1,9 @@
 # Terminal mode in tmux: the banner and the first prompts appear, Enter at each prompt ends the
 # program with status 0, the screen's text stays in the shell and the terminal is restored.
 set -u
-trelvix="$(realpath "$1")"
-source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 
-workdir="$TMUX_SCRATCH/work"
-mkdir -p "$workdir"
-tmux_start "$workdir" "$trelvix"
+tmux_start "$work" "$bin"
 
 tmux_wait_for "Trelvix 1.10"
 tmux_wait_for "Input File >"

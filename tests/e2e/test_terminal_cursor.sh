@@ -2,8 +2,7 @@
 # mode, an underline again when a key ends insert mode, and the terminal's own cursor shape
 # comes back at the end. Read from the bytes the program sends to the terminal.
 set -u
-trelvix="$(realpath "$1")"
-source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 
 term="$(tmux_term)"
 underline="$(tput -T "$term" Ss 4 2>/dev/null)" || underline=""
@@ -14,11 +13,9 @@ if [[ -z "$underline" || -z "$block" || -z "$reset" ]]; then
     exit 77
 fi
 
-workdir="$TMUX_SCRATCH/work"
 sent="$TMUX_SCRATCH/sent"
-mkdir -p "$workdir"
 : >"$sent"
-tmux_start "$workdir" "$trelvix"
+tmux_start "$work" "$bin"
 tmux_wait_for_row "Input File >"
 tmux_cmd pipe-pane -O -t "$TMUX_TARGET" "cat >> $(printf '%q' "$sent")"
 

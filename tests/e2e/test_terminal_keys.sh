@@ -3,12 +3,9 @@
 # notice and the screen comes back when it grows, and SIGTERM ends the program with 143 and a
 # restored terminal.
 set -u
-trelvix="$(realpath "$1")"
-source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 
-workdir="$TMUX_SCRATCH/work"
-mkdir -p "$workdir"
-tmux_start "$workdir" "$trelvix"
+tmux_start "$work" "$bin"
 tmux_wait_for_row "Input File >"
 
 tmux_send KP1 KP. KP-

@@ -5,10 +5,7 @@
 # banner and the message once (and the reason on standard error), not the last screen above
 # the replay.
 # shellcheck source=tests/e2e/tmux_lib.sh
-source "$(dirname "$0")/tmux_lib.sh"
-bin=$(realpath "${1:?usage: $0 path/to/trelvix}")
-work="$TMUX_SCRATCH/work"
-mkdir -p "$work"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 printf 'some bytes to show' >"$work/data.bin"
 printf 'PARSE\r\n/"A" /"B"\r\nEND\r\n' >"$work/bad.def"
 

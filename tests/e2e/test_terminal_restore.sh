@@ -4,7 +4,7 @@
 # translation, and an internal failure (no memory left); each time the shell afterwards has
 # canonical input and echo again and the exit status is the one of that end.
 # shellcheck source=tests/e2e/tmux_lib.sh
-source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 # shellcheck source=tests/e2e/terminal_restore_lib.sh
 source "$(dirname "$0")/terminal_restore_lib.sh"
 

@@ -3,19 +3,16 @@
 # again once the page changes), F1's summary until the next key, and on a large sparse file the
 # progress row, Escape stopping the search with the page as it was, and the keys taken after.
 set -u
-bin=$(realpath "${1:?usage: test_viewer_find_tmux.sh path/to/trelvix}")
-source "$(dirname "$0")/tmux_lib.sh"
-dir="$TMUX_SCRATCH/files"
-mkdir -p "$dir"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
 # 1000 dots with PK 03 04 at byte 30.
-LC_ALL=C awk 'BEGIN { for (i = 1; i <= 1000; i++) printf (i == 30 ? "PK\003\004" : (i > 30 && i < 34 ? "" : ".")) }' >"$dir/find.bin"
-[ "$(stat -c %s "$dir/find.bin")" -eq 1000 ] || fail "the test file is $(stat -c %s "$dir/find.bin") bytes"
+LC_ALL=C awk 'BEGIN { for (i = 1; i <= 1000; i++) printf (i == 30 ? "PK\003\004" : (i > 30 && i < 34 ? "" : ".")) }' >"$work/find.bin"
+[ "$(stat -c %s "$work/find.bin")" -eq 1000 ] || fail "the test file is $(stat -c %s "$work/find.bin") bytes"
 
 # Row N of the pane with its attributes, as capture-pane -e gives them.
 attributed_row() { tmux_cmd capture-pane -e -p -t "$TMUX_TARGET" | sed -n "${1}p"; }
 reverse=$'\e[7m'
 
-tmux_start "$dir" "$bin" find.bin
+tmux_start "$work" "$bin" find.bin
 tmux_wait_for "Ending Byte =  399"
 tmux_type '/'
 tmux_wait_for "Find Bytes >"
@@ -55,9 +52,9 @@ tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q: exit status"
 
 # A search of a 1 TiB sparse file: the progress row after half a second, then Escape.
-truncate -s 1T "$dir/huge.bin"
+truncate -s 1T "$work/huge.bin"
 tmux_cmd kill-server >/dev/null 2>&1 || true
-tmux_start "$dir" "$bin" huge.bin
+tmux_start "$work" "$bin" huge.bin
 tmux_wait_for "Ending Byte =  399"
 sleep 0.3
 before=$(tmux_capture)

@@ -3,12 +3,9 @@
 # after the end of the file, a prompt in rows 24 and 25 that leaves the page untouched, Escape
 # out of a printer that refuses everything, S stopping a listing, and Q leaving nothing behind.
 set -u
-bin=$(realpath "${1:?usage: test_viewer_tmux.sh path/to/trelvix}")
-source "$(dirname "$0")/tmux_lib.sh"
-dir="$TMUX_SCRATCH/files"
-mkdir -p "$dir"
-printf 'Hello, world!\r\n0123456789' >"$dir/hello.bin"
-LC_ALL=C awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%c", 65 + i % 26 }' >"$dir/k.bin"
+source "$(dirname "$0")/tmux_lib.sh" "$@"
+printf 'Hello, world!\r\n0123456789' >"$work/hello.bin"
+LC_ALL=C awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%c", 65 + i % 26 }' >"$work/k.bin"
 
 # The page rows of the 1000 letters from byte START on, as the pane shows them.
 letters_page() {
@@ -27,11 +24,11 @@ letters_page() {
 
 restart() {
     tmux_cmd kill-server >/dev/null 2>&1 || true
-    tmux_start "$dir" "$@"
+    tmux_start "$work" "$@"
 }
 
 # The worked example, then Q: the program ends with a blank screen and nothing left behind.
-tmux_start "$dir" "$bin" hello.bin
+tmux_start "$work" "$bin" hello.bin
 tmux_wait_for "Ending Byte =  25"
 tmux_expect_screen "Input File = hello.bin
 Starting Byte =  1                     Ending Byte =  25
@@ -101,23 +98,23 @@ tmux_send q
 # S stops a listing: typed together with F it is already waiting, and nothing is printed; typed
 # while "Printing..." shows, the listing ends with "Printing Aborted" and one form feed. The page
 # stays either way.
-head -c 64M /dev/urandom >"$dir/long.bin"
-restart env TRELVIX_PRINTER="$dir/stop.prn" "$bin" long.bin
+head -c 64M /dev/urandom >"$work/long.bin"
+restart env TRELVIX_PRINTER="$work/stop.prn" "$bin" long.bin
 tmux_wait_for "Ending Byte =  399"
 tmux_type Fs
 sleep 0.5
-[ -e "$dir/stop.prn" ] && fail "S waiting before the listing: something was printed"
+[ -e "$work/stop.prn" ] && fail "S waiting before the listing: something was printed"
 tmux_type F
 tmux_wait_for "Printing... (Press 'S' to Stop)"
 tmux_type s
 sleep 0.5
 tmux_send End
 tmux_wait_for "Starting Byte =  67108466"
-tail -c 19 "$dir/stop.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
+tail -c 19 "$work/stop.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
     fail "a stopped listing does not end with Printing Aborted and a form feed"
 # The whole listing would be about 280 MB.
-[ "$(stat -c %s "$dir/stop.prn")" -lt 140000000 ] || fail "the listing was not stopped"
-[ "$(tr -cd '\f' <"$dir/stop.prn" | wc -c)" -ge 1 ] || fail "no form feed"
+[ "$(stat -c %s "$work/stop.prn")" -lt 140000000 ] || fail "the listing was not stopped"
+[ "$(tr -cd '\f' <"$work/stop.prn" | wc -c)" -ge 1 ] || fail "no form feed"
 tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q after S: exit status"
 exit 0

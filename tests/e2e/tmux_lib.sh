@@ -1,7 +1,9 @@
 # Helpers for end-to-end tests that run the program in a private tmux server, 80x25.
-# Source this file, then: tmux_start DIR COMMAND...; tmux_wait_for TEXT; tmux_send KEYS...;
-# tmux_expect_screen EXPECTED; tmux_wait_exit. The server and the scratch folder are removed
-# when the script exits (a script that sets its own EXIT trap calls tmux_cleanup from it).
+# Source this file with the program's path (source tmux_lib.sh "$@"): $bin is then that path made
+# absolute and $work an empty folder to run in. Then: tmux_start DIR COMMAND...; tmux_wait_for
+# TEXT; tmux_send KEYS...; tmux_expect_screen EXPECTED; tmux_wait_exit. The server and the
+# scratch folder are removed when the script exits (a script that sets its own EXIT trap calls
+# tmux_cleanup from it).
 
 command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
 unset TMUX  # a test started from inside tmux still gets its own server
@@ -12,6 +14,10 @@ TMUX_WAIT_SECONDS="${TMUX_WAIT_SECONDS:-15}"
 TMUX_SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e.XXXXXX")"
 
 tmux_cmd() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+
+bin=$(realpath "${1:?usage: $0 path/to/trelvix}")
+work="$TMUX_SCRATCH/work"
+mkdir -p "$work"
 
 tmux_cleanup() {
     tmux_cmd kill-server >/dev/null 2>&1 || true
