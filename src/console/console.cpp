@@ -241,6 +241,7 @@ bool Console::scripted() const { return display_.scripted(); }
 void Console::sendToPrinter(const PrinterLayout& out) {
     printer_.send(out.bytes);
     printerColumn_ = out.column;
+    printerTaken_ += out.bytes.size();
 }
 
 void Console::printerWriteText(std::string_view text) {
@@ -271,6 +272,10 @@ constexpr int printerWaitMilliseconds = 100;
 }  // namespace
 
 bool Console::printerDeliver(PrinterGoal goal) {
+    // A regular file gets large writes: most lines need no call of the channel at all.
+    if (goal == PrinterGoal::keepUp && printerKeepsUp()) return true;
+    printerTaken_ = 0;
+    printerBacklog_ = 0;  // asked again once the channel has had its say
     std::vector<pollfd> fds;
     for (;;) {
         bool done = false;
@@ -280,6 +285,9 @@ bool Console::printerDeliver(PrinterGoal goal) {
             takePrinterReports();
             throw;
         }
+        if (done) printerBacklog_ = printer_.keepUpBacklog();
+        // A printer that keeps up in the middle of a listing has nothing to report.
+        if (done && goal == PrinterGoal::keepUp) return true;
         takePrinterReports();
         if (done) return true;
         fds.clear();
@@ -290,6 +298,7 @@ bool Console::printerDeliver(PrinterGoal goal) {
 
 void Console::printerAbandon() {
     printer_.abandonListing();
+    printerTaken_ = 0;
     takePrinterReports();
 }
 

@@ -77,6 +77,9 @@ public:
     // first (it is not taken), so that a slow printer never holds up the keyboard. Throws
     // PrinterError, and then or later the same bytes can be delivered again.
     bool printerDeliver(PrinterGoal goal);
+    // True while printerDeliver(keepUp) has nothing to do (a regular file between its large
+    // writes): no need to call it.
+    bool printerKeepsUp() const { return printerTaken_ < printerBacklog_; }
     // The listing is given up: what the printer has not taken is dropped.
     void printerAbandon();
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
@@ -121,5 +124,8 @@ private:
     Screen screen_;
     int printerWidth_ = 80;
     int printerColumn_ = 0;
+    // Bytes taken since the last delivery, and how many the channel lets wait for the next.
+    std::size_t printerTaken_ = 0;
+    std::size_t printerBacklog_ = 0;
     std::vector<std::string> reports_;
 };

@@ -288,13 +288,9 @@ void CursesDisplay::pump(const Screen& screen, int timeoutMs, std::span<pollfd> 
     fds.insert(fds.end(), others.begin(), others.end());
     const int ready = poll(fds.data(), fds.size(), timeoutMs);
     for (std::size_t i = 0; i < others.size(); ++i) others[i].revents = ready > 0 ? fds[i + 2].revents : 0;
+    SignalWatch::endIfPending();
     if (ready > 0) {
-        if ((fds[1].revents & POLLIN) != 0) {
-            if (const int number = signals_->takeTermination(); number != 0) {
-                endProgram(128 + number);
-            }
-            if (signals_->takeResize()) applyResize(screen);
-        }
+        if ((fds[1].revents & POLLIN) != 0 && signals_->takeResize()) applyResize(screen);
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
     } else if (ready < 0 && errno != EINTR) {
         endProgram(128 + SIGHUP);

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "console/keys.h"
+#include "console/program_end.h"
 
 class Screen;
 
@@ -42,4 +43,7 @@ public:
 
     // The end of the program: restore the terminal and leave the screen's text behind.
     virtual void finish(const Screen& screen) = 0;
+    // After finish(): the end the program takes, which is `end` unless the display could not
+    // deliver its output (a transcript that could not be written).
+    virtual ProgramEnd settle(ProgramEnd end) const { return end; }
 };

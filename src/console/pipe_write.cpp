@@ -1,6 +1,9 @@
 // SIGPIPE is blocked around the write only when it would otherwise end the program: the
-// program's entry ignores it, so the common case costs one write and nothing more.
+// program's entry ignores it, so the common case costs one write and nothing more. The write
+// itself is the one that does not outlast a terminating signal.
 #include "console/pipe_write.h"
+
+#include "console/signals.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -18,7 +21,7 @@ bool sigpipeIgnored() {
 }  // namespace
 
 ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
-    if (sigpipeIgnored()) return ::write(fd, bytes, count);
+    if (sigpipeIgnored()) return writeUnlessEnding(fd, bytes, count);
     sigset_t pipeOnly;
     sigemptyset(&pipeOnly);
     sigaddset(&pipeOnly, SIGPIPE);
@@ -27,7 +30,7 @@ ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
-    const ssize_t n = ::write(fd, bytes, count);
+    const ssize_t n = writeUnlessEnding(fd, bytes, count);
     const int error = errno;
     if (n < 0 && error == EPIPE && !wasPending) {
         const timespec none{0, 0};

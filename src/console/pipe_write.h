@@ -6,7 +6,8 @@
 
 #include <cstddef>
 
-// write(2) with SIGPIPE held back when it is not ignored; a SIGPIPE that this write raised is
-// taken back, one that was pending before is left. Returns what write returned; errno as write
-// left it.
+// writeUnlessEnding (console/signals.h) with SIGPIPE held back when it is not ignored; a
+// SIGPIPE that this write raised is taken back, one that was pending before is left. Returns
+// what the write returned, errno as it left it: EINTR only when a terminating signal has come
+// and the descriptor would make the write wait.
 ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count);

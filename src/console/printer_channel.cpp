@@ -13,6 +13,7 @@
 #include "console/pipe_write.h"
 #include "console/printer_buffer.h"
 #include "console/printer_command.h"
+#include "console/signals.h"
 
 char* MemoryPrinter::reserve(std::size_t n) {
     reserved_ = buffer_.size();
@@ -60,6 +61,8 @@ public:
         return true;
     }
 
+    std::size_t keepUpBacklog() const override { return fd_ >= 0 && regular_ ? fileBlock : 0; }
+
     void waitSet(std::vector<pollfd>& fds) const override {
         if (fd_ >= 0 && !regular_ && !buffer_.empty()) fds.push_back({fd_, POLLOUT, 0});
     }
@@ -68,11 +71,12 @@ public:
 
     void close() override {
         if (fd_ < 0) return;
-        // Only what goes without waiting: the end of the program is no time for a slow printer.
+        // Only what goes without waiting: the end of the program is no time for a slow printer,
+        // nor for one that fails, nor for anything once a terminating signal has come.
         try {
             while (!buffer_.empty() && writeSome()) {
             }
-        } catch (const PrinterError&) {
+        } catch (...) {
         }
         buffer_.clear();
         ::close(fd_);
@@ -107,7 +111,10 @@ private:
                 return true;
             }
             const int error = n < 0 ? errno : EIO;
-            if (error == EINTR) continue;
+            if (error == EINTR) {
+                SignalWatch::endIfPending();
+                continue;
+            }
             if (error == EAGAIN || error == EWOULDBLOCK) return false;
             // A named pipe whose reader went away is opened again next time, for a new reader.
             if (error == EPIPE) {

@@ -55,6 +55,9 @@ public:
     // command on the first byte of a listing. True when the goal is reached; false when the
     // printer is behind, and waitSet then names what to wait for. Throws PrinterError.
     virtual bool deliver(PrinterGoal goal) = 0;
+    // How many more bytes may be taken before a keepUp delivery is worth a call: a regular
+    // file's block once it is open, 0 for anything else.
+    virtual std::size_t keepUpBacklog() const { return 0; }
     // The descriptors (with their events) whose readiness lets deliver go on; may be empty, the
     // caller then waits a short while.
     virtual void waitSet(std::vector<pollfd>& fds) const { static_cast<void>(fds); }

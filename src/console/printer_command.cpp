@@ -21,6 +21,7 @@
 #include "console/pipe_write.h"
 #include "console/printer_buffer.h"
 #include "console/printer_channel.h"
+#include "console/signals.h"
 
 namespace {
 
@@ -76,7 +77,10 @@ public:
                 continue;
             }
             const int error = n < 0 ? errno : EIO;
-            if (error == EINTR) continue;
+            if (error == EINTR) {
+                SignalWatch::endIfPending();
+                continue;
+            }
             if (error == EAGAIN || error == EWOULDBLOCK) {
                 if (reap(false)) lose("stopped reading before the end of the listing");
                 return false;

@@ -1,39 +1,36 @@
-// The self-pipe: the handlers write the signal's number, and drain() turns the bytes into the
-// pending resize and the pending end.
+// The self-pipe and the note of the terminating signal: the handlers write the signal's number
+// to the pipe, and drain() turns its bytes into the pending resize.
 #include "console/signals.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
 
+#include "console/program_end.h"
+
 namespace {
 
 constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
 
 // The one place with file-scope state in the program: a signal handler can reach nothing but
-// globals, so the write end of the pipe (-1 while no watch exists) and the number of the
-// terminating signal waiting to be taken (0 for none) have to live here.
+// globals, so the write end of the pipe (-1 while no watch exists) and the number of the first
+// terminating signal (0 before any) have to live here.
 volatile sig_atomic_t signalPipeWriteFd = -1;
-volatile sig_atomic_t terminationUntaken = 0;
+volatile sig_atomic_t terminationSignal = 0;
 
+// A repeated request to end only wakes the program again: it is already on its way out, and
+// ending the process here would leave the terminal as the program had set it.
 extern "C" void onSignal(int number) {
-    if (number != SIGWINCH && terminationUntaken != 0) {
-        // The first request to end was never taken (the program is busy away from the
-        // keyboard): the second one ends the process at once, as if nothing were watching.
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(number, &fallback, nullptr);
-        raise(number);
-        return;
-    }
-    if (number != SIGWINCH) terminationUntaken = number;
     const int savedErrno = errno;
+    if (number != SIGWINCH && terminationSignal == 0) terminationSignal = number;
     const auto byte = static_cast<unsigned char>(number);
     // Nonblocking: when the pipe is full, enough is already waiting to be taken.
     [[maybe_unused]] const auto written = write(signalPipeWriteFd, &byte, 1);
@@ -57,13 +54,15 @@ SignalWatch::SignalWatch() {
     makeNonblockingCloexec(readFd_);
     makeNonblockingCloexec(writeFd_);
     signalPipeWriteFd = writeFd_;
-    terminationUntaken = 0;
+    terminationSignal = 0;
 
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // reads and writes elsewhere carry on; poll() still wakes
     for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
+        // A new window size lets reads and writes elsewhere carry on (poll() still wakes); a
+        // request to end makes a blocked call return EINTR, so that its loop sees pending().
+        action.sa_flags = watchedSignals[i] == SIGWINCH ? SA_RESTART : 0;
         sigaction(watchedSignals[i], &action, &previous_[i]);
         // A signal ignored when the program started (nohup, a background job of a script)
         // stays ignored, as whoever started the program asked.
@@ -91,11 +90,7 @@ void SignalWatch::drain() {
             return;
         }
         for (ssize_t i = 0; i < got; ++i) {
-            if (bytes[i] == SIGWINCH) {
-                resizePending_ = true;
-            } else if (terminationPending_ == 0) {
-                terminationPending_ = bytes[i];
-            }
+            if (bytes[i] == SIGWINCH) resizePending_ = true;
         }
     }
 }
@@ -107,14 +102,27 @@ bool SignalWatch::takeResize() {
     return pending;
 }
 
-int SignalWatch::untakenTermination() { return signalPipeWriteFd == -1 ? 0 : terminationUntaken; }
+int SignalWatch::pending() { return signalPipeWriteFd == -1 ? 0 : terminationSignal; }
 
-int SignalWatch::takeTermination() {
-    drain();
-    const int pending = terminationPending_;
-    if (pending != 0) {
-        terminationPending_ = 0;
-        terminationUntaken = 0;
+void SignalWatch::endIfPending() {
+    if (const int number = pending(); number != 0) endProgram(128 + number);
+}
+
+ssize_t writeUnlessEnding(int fd, const void* bytes, std::size_t count) {
+    for (;;) {
+        if (SignalWatch::pending() != 0) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = poll(&p, 1, 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                errno = EINTR;
+                return -1;
+            }
+            // A pipe with room takes PIPE_BUF bytes at once; a larger write could wait for the
+            // rest. An error shown by poll() is left for the write to report.
+            count = std::min<std::size_t>(count, PIPE_BUF);
+        }
+        const ssize_t n = write(fd, bytes, count);
+        if (n >= 0 || errno != EINTR) return n;
     }
-    return pending;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "console/program_end.h"
@@ -42,11 +43,9 @@ void StreamDisplay::transcribeLineEnd() { transcribeChar('\n'); }
 void StreamDisplay::flushOutput() noexcept {
     std::size_t done = 0;
     while (!outputFailed_ && done < output_.size()) {
-        const ssize_t n = ::write(outputFd_, output_.data() + done, output_.size() - done);
+        const ssize_t n = writeUnlessEnding(outputFd_, output_.data() + done, output_.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
         } else {
             outputFailed_ = true;
             outputError_ = n < 0 ? errno : EIO;
@@ -55,11 +54,33 @@ void StreamDisplay::flushOutput() noexcept {
     output_.clear();
 }
 
+ProgramEnd StreamDisplay::outputFailureEnd(ProgramEnd end) const {
+    // Cut short by a terminating signal: the end is the signal's.
+    if (const int number = SignalWatch::pending(); number != 0) {
+        end.status = 128 + number;
+        return end;
+    }
+    if (outputError_ == EPIPE) {
+        end.status = closedPipeStatus;
+        return end;
+    }
+    // Any other failure loses the transcript, which is the program's output: say so.
+    end.status = 1;
+    if (!end.diagnostic.empty()) end.diagnostic += '\n';
+    end.diagnostic += std::string("Unable to write standard output: ") + std::strerror(outputError_);
+    return end;
+}
+
 void StreamDisplay::endIfOutputFailed() {
     if (!outputFailed_) return;
-    if (outputError_ == EPIPE) endProgram(closedPipeStatus);
-    // Any other failure loses the transcript, which is the program's output: say so.
-    endProgram(1, std::string("Unable to write standard output: ") + std::strerror(outputError_));
+    outputFailureTold_ = true;
+    ProgramEnd end = outputFailureEnd({});
+    endProgram(end.status, std::move(end.diagnostic));
+}
+
+ProgramEnd StreamDisplay::settle(ProgramEnd end) const {
+    if (!outputFailed_ || outputFailureTold_) return end;
+    return outputFailureEnd(std::move(end));
 }
 
 void StreamDisplay::readAvailable() {
@@ -85,7 +106,7 @@ void StreamDisplay::readAvailable() {
 void StreamDisplay::endIfSignalled() {
     if (signals_ == nullptr) return;
     signals_->takeResize();  // nothing is drawn, so a new window size changes nothing
-    if (const int number = signals_->takeTermination(); number != 0) {
+    if (const int number = SignalWatch::pending(); number != 0) {
         flushOutput();
         endProgram(128 + number);
     }
@@ -127,7 +148,7 @@ void StreamDisplay::dropPairedLineFeed() {
 Key StreamDisplay::waitKey(const Screen&) {
     flushOutput();
     endIfOutputFailed();
-    if (SignalWatch::untakenTermination() != 0) endIfSignalled();
+    if (SignalWatch::pending() != 0) endIfSignalled();
     int b = nextByte();
     // The line feed of a CR LF pair may come only now: it was not waited for after the CR.
     if (afterCarriageReturn_) {
@@ -152,17 +173,18 @@ Key StreamDisplay::waitKey(const Screen&) {
 std::optional<Key> StreamDisplay::pollKey(const Screen&) {
     endIfOutputFailed();
     // Called once per printed line: only a syscall when a signal has come.
-    if (SignalWatch::untakenTermination() != 0) endIfSignalled();
+    if (SignalWatch::pending() != 0) endIfSignalled();
     return std::nullopt;
 }
 
 bool StreamDisplay::takeEscape(const Screen&, int milliseconds) {
     flushOutput();
     endIfOutputFailed();
+    endIfSignalled();
     // The pause keeps a failing step from being repeated in a tight loop.
     if (milliseconds > 0) {
         timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-        while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
+        while (::nanosleep(&pause, &pause) < 0 && errno == EINTR && SignalWatch::pending() == 0) {
         }
     }
     endIfSignalled();

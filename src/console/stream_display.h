@@ -1,6 +1,7 @@
 // Stream mode: nothing is drawn. The transcript of written text goes to the output descriptor
 // and keys are the bytes of the input descriptor, read only when the program waits for one.
-// A closed output ends the program quietly with status 141, as a closed pipe does elsewhere.
+// A closed output ends the program quietly with status 141, as a closed pipe does elsewhere;
+// any other failure to write it ends the program with status 1 and a line for standard error.
 // With a signal watch, SIGTERM, SIGHUP, SIGINT or SIGQUIT end the program with 128 + the signal
 // at the next wait or check for a key, even while it waits for input.
 #pragma once
@@ -25,12 +26,16 @@ public:
     bool scripted() const override { return true; }
     void beep() override {}
     void finish(const Screen& screen) override;
+    // A failed write of the transcript that no end reported yet: status 1 and its line, or 141.
+    ProgramEnd settle(ProgramEnd end) const override;
 
 private:
     // Writes the buffered transcript; remembers a failure instead of throwing it.
     void flushOutput() noexcept;
     // Throws the end that a failed write of the transcript asked for.
     void endIfOutputFailed();
+    // `end` changed as the failed write of the transcript asks.
+    ProgramEnd outputFailureEnd(ProgramEnd end) const;
     // Throws ProgramEnd{128 + signal} when a terminating signal waits to be taken.
     void endIfSignalled();
     // The next input byte, waiting for it (or for a signal) when none is buffered; -1 at the
@@ -50,5 +55,6 @@ private:
     bool inputEnded_ = false;
     bool afterCarriageReturn_ = false;
     bool outputFailed_ = false;
+    bool outputFailureTold_ = false;  // an end for it was thrown
     int outputError_ = 0;
 };

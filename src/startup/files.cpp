@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "console/signals.h"
+
 namespace {
 
 [[noreturn]] void fail(const char* what) {
@@ -109,14 +111,13 @@ OutputFile OutputFile::open(const std::string& path) {
 void OutputFile::write(std::span<const unsigned char> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(handle_.fd(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("write");
-        }
+        // A terminating signal ends a write that waits (a pipe nobody reads) with EINTR.
+        const ssize_t n = writeUnlessEnding(handle_.fd(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) fail("write");
         done += static_cast<std::size_t>(n);
+        // Counted at once, so that a failure later on cuts the file after these bytes.
+        written_ += n;
     }
-    written_ += static_cast<std::int64_t>(done);
 }
 
 void OutputFile::cutAfterWritten() {

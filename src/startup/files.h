@@ -72,7 +72,8 @@ public:
     // throws FileError when it cannot.
     static OutputFile open(const std::string& path);
 
-    // Writes every byte at the current position (the first byte at first); throws FileError.
+    // Writes every byte at the current position (the first byte at first); throws FileError,
+    // with EINTR when a terminating signal came while the write waited.
     void write(std::span<const unsigned char> bytes);
     // Cuts a regular file after the last byte written; a device or pipe is left alone.
     void cutAfterWritten();

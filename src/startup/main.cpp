@@ -52,14 +52,20 @@ std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
 
 // The end of the printer: the file is closed, a command still at work on a listing (the
 // program ended by a signal) is given up, and what a command wrote on its standard error joins
-// the reports.
-void closePrinter(PrinterChannel& printer, Console& console) {
+// the reports. Gives back the end the program takes: `end`, or the end of a terminating signal
+// that cut the closing short.
+ProgramEnd closePrinter(PrinterChannel& printer, Console& console, const ProgramEnd& end) {
+    ProgramEnd result = end;
     try {
         printer.close();
     } catch (const std::exception& e) {
         console.reportAfterRestore(std::string("trelvix: printer: ") + e.what());
+    } catch (const ProgramEnd& cut) {
+        // What the printer has not taken by now is dropped.
+        result = ProgramEnd{cut.status, end.diagnostic};
     }
     for (std::string& line : printer.takeReports()) console.reportAfterRestore(std::move(line));
+    return result;
 }
 
 // The run from the choice of display on. Every failure that reaches here leaves through the
@@ -73,10 +79,11 @@ int runProgram(const std::vector<std::string>& arguments) {
     RunState state;
     try {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
-    } catch (const ProgramEnd& end) {
+    } catch (const ProgramEnd& caught) {
         state.files.closeAll();
-        closePrinter(*printer, console);
+        const ProgramEnd closed = closePrinter(*printer, console, caught);
         display->finish(console.screen());
+        const ProgramEnd end = display->settle(closed);
         if (!end.diagnostic.empty()) console.reportAfterRestore(end.diagnostic);
         for (const std::string& line : console.reportsAfterRestore()) std::fprintf(stderr, "%s\n", line.c_str());
         return end.status;

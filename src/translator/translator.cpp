@@ -1,7 +1,8 @@
 // translate: file 1 through the stream translator into file 3, in blocks, then the output is
 // cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
-// program with its message and status 1; a terminating signal, taken between blocks, ends it
-// with its message, the output cut after what was written, and status 128 + the signal.
+// program with its message and status 1; a terminating signal, taken between blocks or when it
+// cuts short a write that waits (a pipe nobody reads), ends it with its message, the output cut
+// after what was written, and status 128 + the signal.
 #include "translator/translator.h"
 
 #include <cassert>
@@ -43,6 +44,12 @@ private:
     endProgram(128 + number);
 }
 
+// A write that a terminating signal cut short ends as the signal does.
+[[noreturn]] void writeFailed(Console& console, OutputFile& output, const std::string& name) {
+    if (const int number = SignalWatch::pending(); number != 0) interrupted(console, output, name, number);
+    fail(console, "Unable to Write Output File ", name);
+}
+
 }  // namespace
 
 void translate(RunState& state, Console& console) {
@@ -50,7 +57,6 @@ void translate(RunState& state, Console& console) {
     InputFile& input = *state.files.input;
     OutputFile& output = *state.files.output;
     const char* readFailure = "Unable to Read Input File ";
-    const char* writeFailure = "Unable to Write Output File ";
 
     bool sameFile = false;
     try {
@@ -71,7 +77,7 @@ void translate(RunState& state, Console& console) {
     StreamTranslator translator(matcher, sink);
     std::int64_t position = 1;
     for (;;) {
-        if (const int number = SignalWatch::untakenTermination(); number != 0) {
+        if (const int number = SignalWatch::pending(); number != 0) {
             interrupted(console, output, state.outName, number);
         }
         std::span<unsigned char> space = translator.space();
@@ -85,7 +91,7 @@ void translate(RunState& state, Console& console) {
         try {
             translator.commit(n);
         } catch (const FileError&) {
-            fail(console, writeFailure, state.outName);
+            writeFailed(console, output, state.outName);
         }
         // readAt fills the block unless the input has ended.
         if (n < space.size()) break;
@@ -94,7 +100,7 @@ void translate(RunState& state, Console& console) {
         translator.finish();
         output.cutAfterWritten();
     } catch (const FileError&) {
-        fail(console, writeFailure, state.outName);
+        writeFailed(console, output, state.outName);
     }
     endProgram(0);
 }

@@ -85,7 +85,9 @@ private:
     // The printer is kept close behind: the next line is made only once it has taken this one
     // (or when a key is waiting, which the next dump line looks at). A printer that cannot be
     // opened is reported here, at the listing's first byte.
-    void keepUp() { deliver(PrinterGoal::keepUp); }
+    void keepUp() {
+        if (!console_.printerKeepsUp()) deliver(PrinterGoal::keepUp);
+    }
 
     bool deliver(PrinterGoal goal) {
         try {

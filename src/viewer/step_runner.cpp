@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/printer_channel.h"
+#include "startup/files.h"
 
 namespace {
 
@@ -27,11 +28,13 @@ std::string reasonOf(const std::exception& failure) {
     return reason;
 }
 
-// "Printer not ready: ..." or, for another step, its name: "Reading the input file: ...".
+// "Printer not ready: ...", "Input file: ..." or, for another step, its name.
 std::string failureRowText(std::string_view what, const std::exception& failure) {
     std::string text;
     if (dynamic_cast<const PrinterError*>(&failure) != nullptr) {
         text = "Printer not ready";
+    } else if (dynamic_cast<const FileError*>(&failure) != nullptr) {
+        text = "Input file";
     } else {
         text = what;
         if (!text.empty()) text[0] = static_cast<char>(upperCased(static_cast<unsigned char>(text[0])));
@@ -45,9 +48,7 @@ std::string failureRowText(std::string_view what, const std::exception& failure)
 
 }  // namespace
 
-StepRunner::FailureRow::~FailureRow() {
-    if (saved_) console_.replaceNoticeRow(*saved_);
-}
+void StepRunner::FailureRow::restore() { console_.replaceNoticeRow(*saved_); }
 
 void StepRunner::FailureRow::show(std::string_view text) {
     std::string was = console_.replaceNoticeRow(text);

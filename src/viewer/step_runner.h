@@ -55,12 +55,15 @@ private:
     class FailureRow {
     public:
         explicit FailureRow(Console& console) : console_(console) {}
-        ~FailureRow();
+        ~FailureRow() {
+            if (saved_) restore();
+        }
         FailureRow(const FailureRow&) = delete;
         FailureRow& operator=(const FailureRow&) = delete;
         void show(std::string_view text);
 
     private:
+        void restore();
         Console& console_;
         std::optional<std::string> saved_;
     };

@@ -160,26 +160,97 @@ TEST(StreamDisplay, ATerminatingSignalEndsTheWaitWithItsStatus) {
     }
 }
 
+// SIGPIPE ignored while it lives, as the program has it, so that a closed pipe gives EPIPE.
+struct SigpipeIgnored {
+    SigpipeIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &previous);
+    }
+    ~SigpipeIgnored() { ::sigaction(SIGPIPE, &previous, nullptr); }
+    struct sigaction previous {};
+};
+
 TEST(StreamDisplay, ClosedOutputEndsTheProgramQuietly) {
-    struct sigaction ignore {}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
+    SigpipeIgnored ignored;
+    StreamFixture f;
+    f.output.closeRead();
+    f.display.transcribeChar('a');
+    try {
+        f.display.waitKey(f.screen);
+        ADD_FAILURE() << "the wait should end the program";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 141);
+        EXPECT_TRUE(end.diagnostic.empty());
+    }
+    // Later output and the finish do not write again, and finishing does not throw.
+    EXPECT_THROW(f.display.transcribeChar('b'), ProgramEnd);
+    f.display.finish(f.screen);
+}
+
+// A transcript that fails only at the finish (nothing waited for a key after it): the end
+// becomes status 1 with one line after what the end carried, 141 for a closed pipe, and the
+// signal's end when a terminating signal cut the write short.
+TEST(StreamDisplay, AFailedTranscriptChangesTheEndAtTheFinish) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    for (const int status : {0, 1, 130}) {
+        Pipe input;
+        StreamDisplay display(input.readEnd, full);
+        Screen screen;
+        display.transcribeChar('x');
+        display.finish(screen);
+        const ProgramEnd end = display.settle(ProgramEnd{status, status == 1 ? "why" : ""});
+        EXPECT_EQ(end.status, 1) << status;
+        EXPECT_EQ(end.diagnostic, std::string(status == 1 ? "why\n" : "") +
+                                      "Unable to write standard output: No space left on device");
+    }
     {
+        // Nothing written, nothing to tell.
+        Pipe input;
+        StreamDisplay display(input.readEnd, full);
+        display.finish(Screen{});
+        EXPECT_EQ(display.settle(ProgramEnd{0, ""}).status, 0);
+    }
+    {
+        // Told once by the end it threw, not again at the finish.
+        Pipe input;
+        StreamDisplay display(input.readEnd, full);
+        Screen screen;
+        display.transcribeChar('x');
+        EXPECT_EQ(endStatusOf([&] { display.waitKey(screen); }), 1);
+        display.finish(screen);
+        EXPECT_EQ(display.settle(ProgramEnd{1, ""}).diagnostic, "");
+    }
+    ::close(full);
+
+    {
+        SigpipeIgnored ignored;
         StreamFixture f;
         f.output.closeRead();
         f.display.transcribeChar('a');
-        try {
-            f.display.waitKey(f.screen);
-            ADD_FAILURE() << "the wait should end the program";
-        } catch (const ProgramEnd& end) {
-            EXPECT_EQ(end.status, 141);
-            EXPECT_TRUE(end.diagnostic.empty());
-        }
-        // Later output and the finish do not write again, and finishing does not throw.
-        EXPECT_THROW(f.display.transcribeChar('b'), ProgramEnd);
         f.display.finish(f.screen);
+        const ProgramEnd end = f.display.settle(ProgramEnd{0, ""});
+        EXPECT_EQ(end.status, 141);
+        EXPECT_EQ(end.diagnostic, "");
     }
-    ::sigaction(SIGPIPE, &previous, nullptr);
+
+    {
+        // The output's reader never reads: after the signal the finish gives up at once.
+        Pipe input, output;
+        std::signal(SIGTERM, SIG_DFL);
+        SignalWatch watch;
+        StreamDisplay display(input.readEnd, output.writeEnd, &watch);
+        Screen screen;
+        // The first 64 KiB fill the pipe; the rest could only wait.
+        for (int i = 0; i < 65536 + 10; ++i) display.transcribeChar('y');
+        std::raise(SIGTERM);
+        display.finish(screen);
+        // Even an end that was no failure: the transcript was cut short by the signal.
+        const ProgramEnd end = display.settle(ProgramEnd{0, ""});
+        EXPECT_EQ(end.status, 128 + SIGTERM);
+        EXPECT_EQ(end.diagnostic, "");
+    }
 }
 
 TEST(StreamDisplay, ConsoleTranscriptOfPromptsAndTheEndOfInput) {

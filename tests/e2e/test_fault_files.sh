@@ -15,6 +15,34 @@ expect_status "output on /dev/full" 1
 expect_line "output on /dev/full" "Unable to Write Output File FULL.OUT"
 no_sanitizer_report "output on /dev/full"
 
+# Standard output that takes nothing (a full device) loses the transcript: a translation and an
+# empty input end with status 1 and one line on standard error, not as a success. A closed pipe
+# (a FIFO whose only reader has gone) ends with 141 and says nothing.
+: >empty.bin
+for args in "in.txt /D:o.def /O:res.out /P" "empty.bin /D:o.def /O:res.out /P"; do
+    if [[ -w /dev/full ]]; then
+        # shellcheck disable=SC2086  # words of arguments
+        timeout 60 "$bin" $args </dev/null >/dev/full 2>err.txt
+        rc=$?
+        expect_status "standard output on /dev/full: $args" 1
+        expect_text "standard output on /dev/full: $args" "Unable to write standard output: No space left on device"
+        [[ $(grep -a -c -v -E 'Sanitizer|^$' err.txt) -eq 1 ]] ||
+            bad "standard output on /dev/full: $args: not one line on standard error: $(head -5 err.txt)"
+    fi
+    rm -f closed.pipe
+    mkfifo closed.pipe
+    # A writer whose only reader is gone: opened with a reader, which is then closed.
+    # shellcheck disable=SC2094
+    exec 8<>closed.pipe 9>closed.pipe 8<&-
+    # shellcheck disable=SC2086
+    timeout 60 "$bin" $args </dev/null >&9 2>err.txt
+    rc=$?
+    exec 9>&-
+    expect_status "standard output a closed pipe: $args" 141
+    [[ ! -s err.txt ]] || bad "standard output a closed pipe: $args: standard error: $(head -5 err.txt)"
+done
+[[ "$(cat RES.OUT 2>/dev/null)" == "HELL0 W0RLD" ]] || bad "standard output that fails: the translation was not made"
+
 # An input that cannot be opened: the recovery menu, not a crash. Permissions do not stop
 # root, so as root a file that refuses reading to everybody stands in.
 if ((EUID != 0)); then

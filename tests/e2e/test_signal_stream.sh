@@ -99,4 +99,69 @@ for signal in TERM INT HUP; do
     expect_line "prompt, SIG$signal" "Input File >"
 done
 
+
+# Waits for a reader that never reads: a translation into a FIFO, a listing into a printer
+# command that does not read, and the transcript into a pipe nobody reads; and the wait for a
+# printer command that does not end. Two SIGTERMs 0.2 s apart (one for the last) end each with
+# 143, the translation with its message.
+# shellcheck disable=SC2317  # called through wait_until
+waiting_in_write() {
+    local call
+    call=$(cut -d ' ' -f 1 "/proc/$pid/syscall" 2>/dev/null) || return 0  # not shown: go on
+    [[ $call == running ]] && return 1
+    sleep 0.1
+    [[ $(cut -d ' ' -f 1 "/proc/$pid/syscall" 2>/dev/null) == "$call" ]]
+}
+two_signals() {
+    kill -TERM "$pid"
+    sleep 0.2
+    kill -TERM "$pid" 2>/dev/null
+}
+head -c 1000000 /dev/urandom >data.bin
+mkfifo OUT.PIP
+exec 7<>OUT.PIP  # the reader that never reads
+start_bg /dev/null data.bin /D:z.def /O:OUT.PIP /P
+wait_until waiting_in_write
+two_signals
+end_bg
+expect_status "translation into a FIFO nobody reads" 143
+expect_line "translation into a FIFO nobody reads" "Translation Interrupted, Output File Incomplete OUT.PIP"
+exec 7<&-
+
+rm -f printer.pid
+printf 'F' >f.keys
+# shellcheck disable=SC2016  # expanded by the printer's shell
+TRELVIX_PRINTER='|echo $$ >printer.pid; exec sleep 1000' start_bg f.keys data.bin
+wait_until test -s printer.pid
+wait_until waiting_in_write
+two_signals
+end_bg
+expect_status "listing into a printer that does not read" 143
+[[ -s printer.pid ]] && kill "$(cat printer.pid)" 2>/dev/null
+
+# A printer command that reads the listing but does not end: the program waits for it at the
+# end of the listing, and the signal ends that wait.
+rm -f printer.pid
+# shellcheck disable=SC2016  # expanded by the printer's shell
+TRELVIX_PRINTER='|cat >/dev/null; echo $$ >printer.pid; exec sleep 1000' start_bg f.keys data.bin
+wait_until test -s printer.pid
+wait_until waiting_in_write
+kill -TERM "$pid"  # one is enough
+end_bg
+expect_status "waiting for a printer command that does not end" 143
+[[ -s printer.pid ]] && kill "$(cat printer.pid)" 2>/dev/null
+
+# The viewer paging (PgDn over and over) into a standard output nobody reads.
+for ((i = 0; i < 2000; i++)); do printf '\000Q'; done >pages.keys
+mkfifo transcript.pip
+exec 7<>transcript.pip
+"$bin" data.bin <pages.keys >transcript.pip 2>err.txt &
+pid=$!
+wait_until waiting_in_write
+two_signals
+end_bg
+expect_status "transcript into a pipe nobody reads" 143
+exec 7<&-
+rm -f data.bin OUT.PIP transcript.pip
+
 finish

@@ -2,9 +2,12 @@
 // over its own input, a full device, an empty input, and a translation across many blocks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "console/signals.h"
 #include "startup/run_state.h"
@@ -124,7 +128,27 @@ TEST_F(TranslateTest, ASignalEndsTheTranslationAsIncomplete) {
     EXPECT_EQ(run(path("in"), path("out")), 128 + SIGTERM);
     EXPECT_EQ(console_.display.transcript, "Translation Interrupted, Output File Incomplete OUT.DAT\n");
     EXPECT_EQ(readFile(path("out")), ByteString());
-    EXPECT_EQ(watch.takeTermination(), SIGTERM);
+    EXPECT_EQ(SignalWatch::pending(), SIGTERM);
+}
+
+// An output that nobody reads (a FIFO whose reader sleeps): the write waits until the signal
+// comes, then the run ends as interrupted instead of waiting on.
+TEST_F(TranslateTest, ASignalEndsAWriteThatWaitsForAReader) {
+    writeFile(path("in"), ByteString(2 * StreamTranslator::defaultBlockSize, 'A'));
+    ASSERT_EQ(::mkfifo(path("out").c_str(), 0600), 0);
+    const int reader = ::open(path("out").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::signal(SIGTERM, SIG_DFL);
+    SignalWatch watch;
+    const pthread_t translating = pthread_self();
+    std::thread signaller([translating] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pthread_kill(translating, SIGTERM);
+    });
+    EXPECT_EQ(run(path("in"), path("out")), 128 + SIGTERM);
+    signaller.join();
+    EXPECT_EQ(console_.display.transcript, "Translation Interrupted, Output File Incomplete OUT.DAT\n");
+    ::close(reader);
 }
 
 }  // namespace

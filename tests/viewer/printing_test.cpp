@@ -579,8 +579,13 @@ struct ShrinkingRig : PrintRig {
 
 TEST(Printing, FileThatShrinksEndsTheListingOnEscape) {
     ShrinkingRig rig;
-    rig.display.onPause = [](int pause) { return pause == 2; };
+    // Row 25 names what fails and why, and the way out.
+    rig.display.onPause = [&rig](int pause) {
+        EXPECT_EQ(rig.row(25), "Input file: read: the input file ends before byte 131067 (Esc gives up)" + blanks(9));
+        return pause == 2;
+    };
     rig.print(1, bigFile);
+    EXPECT_EQ(rig.row(25), blanks(80));
     const auto layout = layoutOf(rig.printer.bytes);
     ASSERT_GE(layout.size(), 2u);
     EXPECT_EQ(layout.back(), "F");
