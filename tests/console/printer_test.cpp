@@ -322,6 +322,24 @@ TEST_F(FileChannel, OpensAtTheFirstByteAndGivesARegularFileLargeWrites) {
     EXPECT_EQ(contents(path), "abc" + block + "defghi");
 }
 
+// Lines written in place count towards the blocks a regular file is given, as sent ones do.
+TEST_F(FileChannel, LinesWrittenInPlaceCountTowardsTheLargeWrites) {
+    const fs::path path = dir_ / "out.prn";
+    auto channel = makePrinterChannel(path.c_str());
+    ScriptedDisplay display;
+    Console console(display, *channel);
+    const std::string line(78, 'x');
+    for (int i = 0; i < 2560; ++i) {  // 200 KiB, as a listing sends them
+        console.printerWriteFilledLine(line.size(), [&](char* out) { line.copy(out, line.size()); });
+        if (!console.printerKeepsUp()) {
+            ASSERT_TRUE(console.printerDeliver(PrinterGoal::keepUp));
+        }
+    }
+    EXPECT_GE(fs::file_size(path), 100u * 1024);
+    EXPECT_TRUE(console.printerDeliver(PrinterGoal::listingEnd));
+    EXPECT_EQ(fs::file_size(path), 2560u * 80);
+}
+
 TEST_F(FileChannel, AppendsToAnExistingFile) {
     const fs::path path = dir_ / "out.prn";
     std::ofstream(path) << "old\n";
