@@ -16,11 +16,15 @@ cat >runstat.c <<'C'
 #include <stdio.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-/* runstat KEYS OUT PROGRAM ARGS...: prints user+sys in microseconds and the peak RSS in KiB. */
+/* runstat KEYS OUT PROGRAM ARGS...: prints user+sys in microseconds, the peak RSS in KiB and the
+   wall time in microseconds. */
 int main(int argc, char **argv) {
+    struct timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(argv[1], O_RDONLY), out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -30,8 +34,9 @@ int main(int argc, char **argv) {
     }
     int status; struct rusage u;
     wait4(pid, &status, 0, &u);
-    printf("%ld %ld\n", (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec + u.ru_stime.tv_usec,
-           u.ru_maxrss);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    printf("%ld %ld %ld\n", (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec + u.ru_stime.tv_usec,
+           u.ru_maxrss, (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_nsec - a.tv_nsec) / 1000);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 C
@@ -78,46 +83,23 @@ listing_rounds=${ROUNDS:-7}
 listing_pin=()
 [[ -n "${BENCH_CORES:-}" ]] && listing_pin=(taskset -c "$BENCH_CORES")
 listing_base=${BASE:+$(realpath "$BASE")}
-cat >wallclock.c <<'C'
-#include <stdio.h>
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-#include <sys/wait.h>
-/* wallclock IN OUT PROGRAM ARGS...: runs PROGRAM with stdin from IN and stdout to OUT (made
-   anew), prints its wall time in microseconds; fails when it does. */
-int main(int argc, char **argv) {
-    struct timespec a, b;
-    clock_gettime(CLOCK_MONOTONIC, &a);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(argv[1], O_RDONLY), out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0); dup2(out, 1);
-        execvp(argv[3], argv + 3);
-        _exit(127);
-    }
-    int status;
-    waitpid(pid, &status, 0);
-    clock_gettime(CLOCK_MONOTONIC, &b);
-    printf("%ld\n", (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_nsec - a.tv_nsec) / 1000);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-C
-cc -O2 -o wallclock wallclock.c
 head -c 64M /dev/urandom >listing.bin
 printf 'FQ' >keys.listing
 
+# wall IN OUT PROGRAM ARGS...: the wall time (microseconds) of one pinned run.
+wall() { "${listing_pin[@]}" ./runstat "$@" | awk '{ print $3 }'; }
 # listing_run NAME PROGRAM: one F listing to NAME.prn (made anew) and one to /dev/null; appends
-# the two times (microseconds) to NAME.file and NAME.null.
+# the two times to NAME.file and NAME.null.
 listing_run() {
     rm -f "$1.prn"
-    TRELVIX_PRINTER="$work/$1.prn" "${listing_pin[@]}" ./wallclock keys.listing /dev/null "$2" listing.bin >>"$1.file"
-    TRELVIX_PRINTER=/dev/null "${listing_pin[@]}" ./wallclock keys.listing /dev/null "$2" listing.bin >>"$1.null"
+    TRELVIX_PRINTER="$work/$1.prn" wall keys.listing /dev/null "$2" listing.bin >>"$1.file"
+    TRELVIX_PRINTER=/dev/null wall keys.listing /dev/null "$2" listing.bin >>"$1.null"
 }
+xxd=$(command -v xxd)
 xxd_run() {
     rm -f xxd.txt
-    "${listing_pin[@]}" ./wallclock listing.bin xxd.txt xxd -c 19 >>xxd.file
-    "${listing_pin[@]}" ./wallclock listing.bin /dev/null xxd -c 19 >>xxd.null
+    wall listing.bin xxd.txt "$xxd" -c 19 >>xxd.file
+    wall listing.bin /dev/null "$xxd" -c 19 >>xxd.null
 }
 rm -f new.file new.null base.file base.null xxd.file xxd.null
 for ((round = 0; round < listing_rounds; round++)); do
