@@ -262,8 +262,8 @@ void Console::commitPrinterLine(char* place, std::size_t length) {
     place[length] = '\r';
     place[length + 1] = '\n';
     printer_.commit(length + 2);
-    printerColumn_ = 0;
     printerTaken_ += length + 2;
+    printerColumn_ = 0;
 }
 
 namespace {

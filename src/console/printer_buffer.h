@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/printer_channel.h"
+
 class PrinterBuffer {
 public:
     void append(std::string_view bytes) {
@@ -50,4 +52,15 @@ private:
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     std::size_t reserved_ = 0;
+};
+
+// A channel that takes its bytes into a PrinterBuffer; what delivers them is the subclass's.
+class BufferedPrinterChannel : public PrinterChannel {
+public:
+    void send(std::string_view bytes) override { buffer_.append(bytes); }
+    char* reserve(std::size_t n) override { return buffer_.reserve(n); }
+    void commit(std::size_t n) override { buffer_.commit(n); }
+
+protected:
+    PrinterBuffer buffer_;
 };

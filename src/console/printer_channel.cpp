@@ -38,14 +38,10 @@ namespace {
 // What a regular file is given at once.
 constexpr std::size_t fileBlock = 64 * 1024;
 
-class FileChannel : public PrinterChannel {
+class FileChannel : public BufferedPrinterChannel {
 public:
     explicit FileChannel(std::string path) : path_(std::move(path)) {}
     ~FileChannel() override { close(); }
-
-    void send(std::string_view bytes) override { buffer_.append(bytes); }
-    char* reserve(std::size_t n) override { return buffer_.reserve(n); }
-    void commit(std::size_t n) override { buffer_.commit(n); }
 
     bool deliver(PrinterGoal goal) override {
         if (buffer_.empty()) return true;
@@ -128,7 +124,6 @@ private:
     [[noreturn]] void fail(int error) const { throw PrinterError(path_ + ": " + std::strerror(error)); }
 
     std::string path_;
-    PrinterBuffer buffer_;
     int fd_ = -1;
     bool regular_ = false;
 };

@@ -50,14 +50,10 @@ std::string statusText(int status) {
     return "exited with status " + std::to_string(WEXITSTATUS(status));
 }
 
-class CommandChannel : public PrinterChannel {
+class CommandChannel : public BufferedPrinterChannel {
 public:
     explicit CommandChannel(std::string setting) : setting_(std::move(setting)) {}
     ~CommandChannel() override { close(); }
-
-    void send(std::string_view bytes) override { buffer_.append(bytes); }
-    char* reserve(std::size_t n) override { return buffer_.reserve(n); }
-    void commit(std::size_t n) override { buffer_.commit(n); }
 
     bool deliver(PrinterGoal goal) override {
         if (lost_) {
@@ -272,7 +268,6 @@ private:
     }
 
     std::string setting_;
-    PrinterBuffer buffer_;
     pid_t pid_ = -1;
     int input_ = -1;
     int errors_ = -1;

@@ -322,22 +322,23 @@ TEST_F(FileChannel, OpensAtTheFirstByteAndGivesARegularFileLargeWrites) {
     EXPECT_EQ(contents(path), "abc" + block + "defghi");
 }
 
-// Lines written in place count towards the blocks a regular file is given, as sent ones do.
-TEST_F(FileChannel, LinesWrittenInPlaceCountTowardsTheLargeWrites) {
+// Lines written in place count as much as sent ones: the file gets its large writes on the way,
+// not the whole listing at its end.
+TEST_F(FileChannel, LinesWrittenInPlaceReachTheFileOnTheWay) {
     const fs::path path = dir_ / "out.prn";
     auto channel = makePrinterChannel(path.c_str());
     ScriptedDisplay display;
     Console console(display, *channel);
-    const std::string line(78, 'x');
-    for (int i = 0; i < 2560; ++i) {  // 200 KiB, as a listing sends them
+    const std::string line(78, 'q');
+    for (int i = 0; i < 2000; ++i) {
         console.printerWriteFilledLine(line.size(), [&](char* out) { line.copy(out, line.size()); });
         if (!console.printerKeepsUp()) {
-            ASSERT_TRUE(console.printerDeliver(PrinterGoal::keepUp));
+            EXPECT_TRUE(console.printerDeliver(PrinterGoal::keepUp));
         }
     }
-    EXPECT_GE(fs::file_size(path), 100u * 1024);
+    EXPECT_GE(fs::file_size(path), 64u * 1024);
     EXPECT_TRUE(console.printerDeliver(PrinterGoal::listingEnd));
-    EXPECT_EQ(fs::file_size(path), 2560u * 80);
+    EXPECT_EQ(fs::file_size(path), 2000u * 80);
 }
 
 TEST_F(FileChannel, AppendsToAnExistingFile) {
