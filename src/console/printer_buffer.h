@@ -54,6 +54,10 @@ private:
     std::size_t reserved_ = 0;
 };
 
+// What a device, a pipe or a command that keeps up is given at once (no more than a pipe takes
+// in one piece); one that is behind gets every line as it comes.
+constexpr std::size_t deviceBatch = 4096;
+
 // A channel that takes its bytes into a PrinterBuffer; what delivers them is the subclass's.
 class BufferedPrinterChannel : public PrinterChannel {
 public:

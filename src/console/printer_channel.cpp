@@ -38,32 +38,33 @@ namespace {
 // What a regular file is given at once.
 constexpr std::size_t fileBlock = 64 * 1024;
 
+
 class FileChannel : public BufferedPrinterChannel {
 public:
     explicit FileChannel(std::string path) : path_(std::move(path)) {}
     ~FileChannel() override { close(); }
 
     bool deliver(PrinterGoal goal) override {
-        if (buffer_.empty()) return true;
-        if (fd_ < 0) open();
-        if (regular_) {
-            if (goal == PrinterGoal::keepUp && buffer_.size() < fileBlock) return true;
-            while (!buffer_.empty()) writeSome();
-            return true;
-        }
-        while (!buffer_.empty()) {
-            if (!writeSome()) return false;
-        }
+        if (!buffer_.empty() && !write(goal)) return false;
+        // A listing that has been taken whole lets the next one start with batches again.
+        if (goal == PrinterGoal::listingEnd) keepingUp_ = true;
         return true;
     }
 
-    std::size_t keepUpBacklog() const override { return fd_ >= 0 && regular_ ? fileBlock : 0; }
+    std::size_t keepUpBacklog() const override {
+        if (fd_ < 0) return 0;
+        if (regular_) return fileBlock;
+        return keepingUp_ ? deviceBatch : 0;
+    }
 
     void waitSet(std::vector<pollfd>& fds) const override {
         if (fd_ >= 0 && !regular_ && !buffer_.empty()) fds.push_back({fd_, POLLOUT, 0});
     }
 
-    void abandonListing() override { buffer_.clear(); }
+    void abandonListing() override {
+        buffer_.clear();
+        keepingUp_ = true;
+    }
 
     void close() override {
         if (fd_ < 0) return;
@@ -80,6 +81,25 @@ public:
     }
 
 private:
+    // What deliver writes of the buffer; false when the printer takes nothing more now.
+    bool write(PrinterGoal goal) {
+        if (fd_ < 0) open();
+        if (regular_) {
+            if (goal == PrinterGoal::keepUp && buffer_.size() < fileBlock) return true;
+            while (!buffer_.empty()) writeSome();
+            return true;
+        }
+        while (!buffer_.empty()) {
+            // A write refused or taken in part: the device is behind.
+            if (!writeSome()) {
+                keepingUp_ = false;
+                return false;
+            }
+            if (!buffer_.empty()) keepingUp_ = false;
+        }
+        return true;
+    }
+
     void open() {
         // Opening never waits: a named pipe without a reader fails now (ENXIO), as a printer
         // that is not ready does.
@@ -126,6 +146,9 @@ private:
     std::string path_;
     int fd_ = -1;
     bool regular_ = false;
+    // A device that has taken every write whole (/dev/null, a pipe with room) gets small
+    // batches; from its first partial or refused write on, every line as it comes.
+    bool keepingUp_ = true;
 };
 
 }  // namespace

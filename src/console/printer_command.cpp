@@ -69,6 +69,8 @@ public:
         while (!buffer_.empty()) {
             const ssize_t n = writeWithoutSigpipe(input_, buffer_.data(), buffer_.size());
             if (n > 0) {
+                // Taken in part: the command is behind.
+                if (static_cast<std::size_t>(n) < buffer_.size()) keepingUp_ = false;
                 buffer_.consume(static_cast<std::size_t>(n));
                 continue;
             }
@@ -78,6 +80,7 @@ public:
                 continue;
             }
             if (error == EAGAIN || error == EWOULDBLOCK) {
+                keepingUp_ = false;
                 if (reap(false)) lose("stopped reading before the end of the listing");
                 return false;
             }
@@ -93,6 +96,8 @@ public:
         if (status != 0) throw PrinterError(setting_ + ": " + statusText(status), PrinterError::Kind::listingLost, lastError_);
         return true;
     }
+
+    std::size_t keepUpBacklog() const override { return pid_ >= 0 && keepingUp_ ? deviceBatch : 0; }
 
     void waitSet(std::vector<pollfd>& fds) const override {
         if (pid_ < 0) return;
@@ -145,6 +150,7 @@ private:
         ::fcntl(errors_, F_SETFL, ::fcntl(errors_, F_GETFL) | O_NONBLOCK);
         pidfd_ = openPidfd(pid);
         ended_ = false;
+        keepingUp_ = true;
         status_ = 0;
         errorLines_.clear();
         partialLine_.clear();
@@ -275,6 +281,7 @@ private:
     bool ended_ = false;
     int status_ = 0;
     bool lost_ = false;  // the listing failed; dropped until it is given up
+    bool keepingUp_ = true;  // every write of this job was taken whole
     std::deque<std::string> errorLines_;
     std::string partialLine_;
     std::string lastError_;  // the last line of the last job's standard error

@@ -462,6 +462,25 @@ TEST_F(FifoPrinter, FullPipeIsWaitedForNotBlockedOn) {
     EXPECT_TRUE(fds.empty());
 }
 
+// A device that takes every write whole gets small batches; once it is behind, every line as it
+// comes, until a listing has been taken whole.
+TEST_F(FifoPrinter, BatchesOnlyWhileThePrinterKeepsUp) {
+    openReader();
+    auto channel = makePrinterChannel(path_.c_str());
+    EXPECT_EQ(channel->keepUpBacklog(), 0u);  // not open yet: the first byte opens it
+    channel->send("x");
+    EXPECT_TRUE(channel->deliver(PrinterGoal::keepUp));
+    EXPECT_EQ(channel->keepUpBacklog(), 4096u);
+    channel->send(std::string(1 << 20, 'p'));
+    EXPECT_FALSE(channel->deliver(PrinterGoal::keepUp));
+    EXPECT_EQ(channel->keepUpBacklog(), 0u);
+    std::string got = readAll();
+    while (!channel->deliver(PrinterGoal::listingEnd)) got += readAll();
+    got += readAll();
+    EXPECT_EQ(got.size(), (1u << 20) + 1);
+    EXPECT_EQ(channel->keepUpBacklog(), 4096u);
+}
+
 TEST_F(FifoPrinter, AbandonedListingDropsWhatWasNotTaken) {
     openReader();
     auto channel = makePrinterChannel(path_.c_str());
