@@ -19,7 +19,7 @@ TRANSLATOR="${TRANSLATOR:-auto}"
 
 cd "$root"
 cmake --preset ci >/dev/null
-cmake --build --preset ci --target trelvix trelvix_lib >/dev/null
+cmake --build --preset ci -j"${JOBS:-$(nproc)}" --target trelvix trelvix_lib >/dev/null
 
 if ! command -v bbe >/dev/null 2>&1; then
     echo "bbe is missing: installing it (apt-get install -y bbe)" >&2

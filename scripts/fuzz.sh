@@ -18,7 +18,7 @@ cxx="${CXX_FUZZ:-$(command -v clang++ || command -v clang++-14 || true)}"
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DTRELVIX_FUZZ=ON -DTRELVIX_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log"; exit 1; }
+cmake --build "$build" -j "${JOBS:-$(nproc)}" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log"; exit 1; }
 
 if [[ -n "${FUZZ_TARGETS:-}" ]]; then
     read -r -a targets <<<"$FUZZ_TARGETS"

@@ -44,13 +44,13 @@ piece "$(byte_run 68 255)" "$(byte_run 68 255)"
 piece '\r\nTRAILER\r\n'    '\nTRAILER\n'
 
 # --- SALES.DAT and its translation by SALES.DEF: CR LF -> <BR> CR LF, tab -> blank,
-# OLD -> NEW (also inside words; lower-case "old" stays), 0x1A deleted.
+# OLD STOCK -> CLEARANCE (GOLDEN, BOLD and lower-case "old" stay), 0x1A deleted.
 in_file=SALES.DAT out_file=expected/SALES.TXT
 : >"$in_file"; : >"$out_file"
 piece 'ID\tNAME\tAMOUNT\r\n'        'ID NAME AMOUNT<BR>\r\n'
-piece '1\tOLD STOCK\t12.50\r\n'     '1 NEW STOCK 12.50<BR>\r\n'
-piece '2\tGOLDEN PEAR\t3.20\r\n'    '2 GNEWEN PEAR 3.20<BR>\r\n'
-piece '3\tBOLD TEA\t7.00\r\n'       '3 BNEW TEA 7.00<BR>\r\n'
+piece '1\tOLD STOCK\t12.50\r\n'     '1 CLEARANCE 12.50<BR>\r\n'
+piece '2\tGOLDEN PEAR\t3.20\r\n'    '2 GOLDEN PEAR 3.20<BR>\r\n'
+piece '3\tBOLD TEA\t7.00\r\n'       '3 BOLD TEA 7.00<BR>\r\n'
 piece '4\told tea\t0.99\r\n'        '4 old tea 0.99<BR>\r\n'
 piece '\x1a'                        ''
 
@@ -69,7 +69,7 @@ crlf_lines >SALES.DEF \
     'PARSE' \
     '   /H0D/H0A , /"<BR>"/H0D/H0A' \
     '   /D9 , /" "' \
-    '   /"OLD" , /"new"' \
+    '   /"OLD STOCK" , /"CLEARANCE"' \
     '   /H1A , /""' \
     'END'
 

@@ -22,7 +22,7 @@ screen)
     for t in tmux-256color screen-256color; do infocmp "$t" >/dev/null 2>&1 && { term=$t; break; }; done
     unset TMUX
     tmux -L "$socket" -f /dev/null new-session -d -s capture -x 80 -y 25 \
-        "cd '$tmp' && TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 '$bin' 'examples\\SAMPLE.BIN'; sleep 30"
+        "cd '$tmp' && TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 '$bin' examples/SAMPLE.BIN; sleep 30"
     for ((i = 0; i < 200; i++)); do
         tmux -L "$socket" capture-pane -p -t capture | grep -q 'Ending Byte' && break
         sleep 0.05

@@ -66,6 +66,9 @@ void Console::setCursor(std::optional<int> row, std::optional<int> column, std::
 void Console::setScrollWindow(int top, int bottom) { screen_.setWindow(top, bottom); }
 void Console::resetScrollWindow() { screen_.setWindow(1, Screen::rows); }
 void Console::clearWindow() { screen_.clearWindow(); }
+void Console::highlightCells(int row, int firstColumn, int lastColumn) {
+    screen_.highlight(row, firstColumn, lastColumn);
+}
 
 namespace {
 
@@ -190,7 +193,13 @@ void Console::redoFromStart(bool overflow) {
 
 void Console::breakOff() {
     writeLine("*Break*");
-    endProgram(0);
+    endProgram(breakStatus);
+}
+
+void Console::reportAfterRestore(std::string line) {
+    for (const std::string& held : reports_)
+        if (held == line) return;
+    reports_.push_back(std::move(line));
 }
 
 Key Console::checkBreak(Key key) {
@@ -204,6 +213,8 @@ std::string Console::promptLine(std::string_view prompt) {
         redoFromStart(false);
     }
 }
+
+std::string Console::promptEdited(std::string_view prompt) { return editReply(prompt); }
 
 std::int64_t Console::promptNumber(std::string_view prompt, NumberWidth width) {
     for (;;) {
@@ -311,10 +322,6 @@ std::string Console::replaceNoticeRow(std::string_view text) {
     std::string was = screen_.rowText(Screen::rows);
     screen_.setRowText(Screen::rows, text);
     return was;
-}
-
-void Console::reportAfterRestore(std::string line) {
-    if (std::find(reports_.begin(), reports_.end(), line) == reports_.end()) reports_.push_back(std::move(line));
 }
 
 void Console::setPrinterWidth(int width) {

@@ -34,12 +34,17 @@ public:
     void setScrollWindow(int top, int bottom);
     void resetScrollWindow();
     void clearWindow();
+    // Reverse video for columns first..last of the row until they are written again. Only the
+    // screen shows it; the stream transcript carries text alone.
+    void highlightCells(int row, int firstColumn, int lastColumn);
 
     // Replies edited with the line editor. promptInteger reads a signed 16-bit value,
     // promptLong a signed 64-bit one; both ask again until the reply is accepted.
     std::string promptLine(std::string_view prompt);
     int promptInteger(std::string_view prompt);
     std::int64_t promptLong(std::string_view prompt);
+    // The reply exactly as edited, for a caller that reads it by rules of its own.
+    std::string promptEdited(std::string_view prompt);
 
     // Keys. readKey waits and shows nothing (for a key without a character code its code is 0);
     // pollKey returns at once. waitKey is the blocking form of pollKey that the viewer waits

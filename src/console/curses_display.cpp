@@ -109,6 +109,7 @@ std::unique_ptr<CursesDisplay> CursesDisplay::open(std::string& failure) {
     display->decoder_ = std::make_unique<KeyDecoder>(terminfoString, display->utf8_);
     display->shapeSet_ = terminfoString("Ss");
     display->shapeReset_ = terminfoString("Se");
+    if (!terminfoString("smcup")) display->clearForShell_ = terminfoString("clear");
     erase();
     refresh();
     return display;
@@ -152,6 +153,10 @@ std::string leftoverText(const Screen& screen, bool utf8) {
 
 void CursesDisplay::finish(const Screen& screen) {
     restore();
+    if (clearForShell_) {
+        putp(clearForShell_->c_str());
+        std::fflush(stdout);
+    }
     const std::string text = leftoverText(screen, utf8_);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -159,7 +164,7 @@ void CursesDisplay::finish(const Screen& screen) {
 
 void CursesDisplay::beep() { ::beep(); }
 
-void CursesDisplay::drawRow(int row, const std::string& text) {
+void CursesDisplay::drawRow(int row, const std::string& text, const std::bitset<Screen::columns>& highlights) {
     std::array<wchar_t, Screen::columns> glyphs;
     for (int column = 0; column < Screen::columns; ++column) {
         const auto c = static_cast<unsigned char>(text[column]);
@@ -169,9 +174,16 @@ void CursesDisplay::drawRow(int row, const std::string& text) {
             glyphs[column] = utf8_ ? static_cast<wchar_t>(cp437::toUnicode(c)) : L'.';
         }
     }
-    // Writing the last cell of the bottom row reports an error (the cursor cannot move on),
-    // but the cell is drawn.
-    mvaddnwstr(row - 1, 0, glyphs.data(), Screen::columns);
+    // Each run of cells with the same mark is one write. Writing the last cell of the bottom
+    // row reports an error (the cursor cannot move on), but the cell is drawn.
+    for (int column = 0; column < Screen::columns;) {
+        int end = column + 1;
+        while (end < Screen::columns && highlights[end] == highlights[column]) ++end;
+        attrset(highlights[column] ? A_REVERSE : A_NORMAL);
+        mvaddnwstr(row - 1, column, glyphs.data() + column, end - column);
+        column = end;
+    }
+    attrset(A_NORMAL);
 }
 
 void CursesDisplay::paint(const Screen& screen) {
@@ -194,9 +206,11 @@ void CursesDisplay::paint(const Screen& screen) {
     if (drawnValid_ && screen.version() == paintedVersion_) return;
     for (int row = 1; row <= Screen::rows; ++row) {
         std::string text = screen.rowText(row);
-        if (!drawnValid_ || drawnRows_[row - 1] != text) {
-            drawRow(row, text);
+        const auto highlights = screen.rowHighlights(row);
+        if (!drawnValid_ || drawnRows_[row - 1] != text || drawnHighlights_[row - 1] != highlights) {
+            drawRow(row, text, highlights);
             drawnRows_[row - 1] = std::move(text);
+            drawnHighlights_[row - 1] = highlights;
         }
     }
     drawnValid_ = true;

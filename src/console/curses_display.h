@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -49,7 +50,7 @@ private:
 
     // Brings the terminal up to date with the model (or shows the size notice).
     void paint(const Screen& screen);
-    void drawRow(int row, const std::string& text);
+    void drawRow(int row, const std::string& text, const std::bitset<Screen::columns>& highlights);
     // One poll() of the terminal, the signal pipe and the other descriptors (their revents are
     // filled in) for up to `timeoutMs` (-1: no limit), then whatever arrived is read and
     // decoded.
@@ -76,6 +77,7 @@ private:
 
     // What the terminal shows, so that only changed rows are drawn again.
     std::array<std::string, Screen::rows> drawnRows_;
+    std::array<std::bitset<Screen::columns>, Screen::rows> drawnHighlights_{};
     bool drawnValid_ = false;
     std::uint64_t paintedVersion_ = 0;
     bool noticeShown_ = false;
@@ -83,6 +85,9 @@ private:
     // The terminal's cursor shape capabilities (DECSCUSR), when it has them.
     std::optional<std::string> shapeSet_;
     std::optional<std::string> shapeReset_;
+    // Without an alternate screen (no smcup: vt100, linux) the drawn page stays on the normal
+    // screen; this clears it before the rows are written for the shell.
+    std::optional<std::string> clearForShell_;
     int shapeShown_ = -1;  // the last shape sent, -1 when unknown
     bool shapeChanged_ = false;
 

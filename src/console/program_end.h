@@ -7,6 +7,9 @@
 #include <string>
 #include <utility>
 
+// The status of every end with "*Break*": the work was not done.
+constexpr int breakStatus = 130;
+
 struct ProgramEnd {
     int status = 0;
     std::string diagnostic;  // one line for standard error, written after the screen is restored

@@ -1,5 +1,5 @@
 // The screen model's rules: the character rule with its deferred line end, the line end that
-// scrolls only the window, and clearing of the window's rows.
+// scrolls only the window, clearing of the window's rows, and the marks of reverse video.
 #include "console/screen.h"
 
 #include <algorithm>
@@ -20,6 +20,11 @@ std::string Screen::rowText(int row) const {
     return std::string(r.begin(), r.end());
 }
 
+std::bitset<Screen::columns> Screen::rowHighlights(int row) const {
+    assert(row >= 1 && row <= rows);
+    return highlights_[row - 1];
+}
+
 // Any code may be stored: a reply may hold the control codes that the line editor enters as
 // characters, and the display draws a glyph for every code.
 void Screen::setRowText(int row, std::string_view text) {
@@ -35,6 +40,7 @@ void Screen::setRowText(int row, std::string_view text) {
 void Screen::putChar(unsigned char c) {
     if (cursorColumn_ > columns) lineEnd();
     cells_[cursorRow_ - 1][cursorColumn_ - 1] = c;
+    highlights_[cursorRow_ - 1].reset(cursorColumn_ - 1);
     ++cursorColumn_;
     ++version_;
 }
@@ -50,8 +56,12 @@ void Screen::lineEnd() {
 }
 
 void Screen::scrollWindow() {
-    for (int row = windowTop_; row < windowBottom_; ++row) cells_[row - 1] = cells_[row];
+    for (int row = windowTop_; row < windowBottom_; ++row) {
+        cells_[row - 1] = cells_[row];
+        highlights_[row - 1] = highlights_[row];
+    }
     cells_[windowBottom_ - 1].fill(' ');
+    highlights_[windowBottom_ - 1].reset();
 }
 
 void Screen::setWindow(int top, int bottom) {
@@ -64,9 +74,18 @@ void Screen::setWindow(int top, int bottom) {
 }
 
 void Screen::clearWindow() {
-    for (int row = windowTop_; row <= windowBottom_; ++row) cells_[row - 1].fill(' ');
+    for (int row = windowTop_; row <= windowBottom_; ++row) {
+        cells_[row - 1].fill(' ');
+        highlights_[row - 1].reset();
+    }
     cursorRow_ = windowTop_;
     cursorColumn_ = 1;
+    ++version_;
+}
+
+void Screen::highlight(int row, int firstColumn, int lastColumn) {
+    assert(row >= 1 && row <= rows && 1 <= firstColumn && firstColumn <= lastColumn && lastColumn <= columns);
+    for (int column = firstColumn; column <= lastColumn; ++column) highlights_[row - 1].set(column - 1);
     ++version_;
 }
 

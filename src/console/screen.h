@@ -1,9 +1,11 @@
 // The 80x25 text screen as a model: cells, the cursor, its visibility and the scrolling window.
 // Rows 1-25 and columns 1-80; a cursor column of 81 means column 80 has just been written and a
-// line end is pending. Knows nothing of terminals: displays draw from it.
+// line end is pending. A cell may be marked to show in reverse video until it is written again.
+// Knows nothing of terminals: displays draw from it.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,8 @@ public:
 
     unsigned char cell(int row, int column) const;
     std::string rowText(int row) const;  // all 80 cells of the row
+    // The row's cells in reverse video: bit k for column k + 1.
+    std::bitset<columns> rowHighlights(int row) const;
 
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
@@ -38,6 +42,9 @@ public:
     // Replaces a whole row, outside any window rule: the text cut at column 80 and padded with
     // blanks, bytes below 32 shown as blanks. The cursor stays where it is.
     void setRowText(int row, std::string_view text);
+    // Shows columns first..last of the row in reverse video. Writing a character into a cell,
+    // blanking it or scrolling it out of the window ends its mark; scrolling moves marks along.
+    void highlight(int row, int firstColumn, int lastColumn);
     // Moves the cursor; the row lies in the window or is row 25, the column is 1 to 81.
     void moveCursor(int row, int column);
     void setCursorVisible(bool visible);
@@ -50,6 +57,7 @@ private:
     void scrollWindow();
 
     std::array<std::array<unsigned char, columns>, rows> cells_;
+    std::array<std::bitset<columns>, rows> highlights_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool cursorVisible_ = false;

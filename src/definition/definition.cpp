@@ -115,7 +115,8 @@ HeldBytes readHeldBytes(const InputFile& file) {
     try {
         held.bytes.resize(file.readAt(1, held.bytes));
     } catch (const FileError& error) {
-        throw DefinitionFileError(std::string("the file cannot be read (") + error.what() + ")", 0, 0);
+        // The system's reason as it is: "read: Input/output error".
+        throw DefinitionFileError(error.what(), 0, 0);
     }
     // A file that fills the buffer is over the limit; its length is only for the message.
     held.fileSize = static_cast<std::int64_t>(held.bytes.size());

@@ -25,9 +25,10 @@ std::string hexByte(unsigned char value) {
     return text;
 }
 
-DefinitionReader::DefinitionReader(std::span<const unsigned char> bytes, std::int64_t fileSize)
+DefinitionReader::DefinitionReader(std::span<const unsigned char> bytes, std::int64_t fileSize, Letters letters)
     : bytes_(bytes.first(std::min<std::size_t>(bytes.size(), lastReadablePosition))),
-      fileSize_(fileSize) {}
+      fileSize_(fileSize),
+      letters_(letters) {}
 
 void DefinitionReader::readChar() {
     ++readPosition_;
@@ -37,7 +38,7 @@ void DefinitionReader::readChar() {
     }
     if (static_cast<std::size_t>(readPosition_) > bytes_.size()) throw endOfText();
     unsigned char c = bytes_[static_cast<std::size_t>(readPosition_ - 1)];
-    currentChar_ = upperCased(c);
+    currentChar_ = letters_ == Letters::upperCased ? upperCased(c) : c;
 }
 
 void DefinitionReader::skipBlanks() {
@@ -101,7 +102,7 @@ std::string DefinitionReader::nextWord() {
 
 int DefinitionReader::nextDigit(std::string_view digits) {
     readChar();
-    std::size_t at = digits.find(static_cast<char>(currentChar_));
+    std::size_t at = digits.find(static_cast<char>(upperCased(currentChar_)));
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 

@@ -1,6 +1,7 @@
 // DefinitionReader: the character source of a definition file and the lexical operations the
 // statement and section readers are built from. It holds one current character, upper-cased,
-// and the 1-based position of the byte it came from; there is no look-ahead.
+// and the 1-based position of the byte it came from; there is no look-ahead. A reader over a
+// typed reply may keep the letters as written.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +21,20 @@ public:
     // finding the end, so 32,766 bytes is the largest file that can be read.
     static constexpr int lastReadablePosition = 32767;
 
+    // Whether readChar upper-cases: always for a definition file.
+    enum class Letters { upperCased, asWritten };
+
     // Reads over `bytes` (the file's first bytes, at most lastReadablePosition of them are
     // looked at); `fileSize` is the whole file's length, used only in the size diagnostic.
-    DefinitionReader(std::span<const unsigned char> bytes, std::int64_t fileSize);
-    explicit DefinitionReader(std::span<const unsigned char> bytes)
-        : DefinitionReader(bytes, static_cast<std::int64_t>(bytes.size())) {}
+    DefinitionReader(std::span<const unsigned char> bytes, std::int64_t fileSize,
+                     Letters letters = Letters::upperCased);
+    explicit DefinitionReader(std::span<const unsigned char> bytes, Letters letters = Letters::upperCased)
+        : DefinitionReader(bytes, static_cast<std::int64_t>(bytes.size()), letters) {}
 
     unsigned char currentChar() const { return currentChar_; }
     int readPosition() const { return readPosition_; }
 
-    // The next byte, upper-cased, into currentChar. Past the last byte it throws
+    // The next byte, upper-cased (unless letters are kept as written), into currentChar. Past the last byte it throws
     // EndOfDefinition; beyond lastReadablePosition, DefinitionFileError.
     void readChar();
     void skipBlanks();
@@ -46,7 +51,8 @@ public:
     std::string readFileName(std::string_view keyword);
     std::string readWord();
     std::string nextWord();
-    // Reads one byte; its 1-based place in `digits`, 0 when it is none of them.
+    // Reads one byte; the 1-based place of the byte, upper-cased, in `digits` (capitals), 0
+    // when it is none of them.
     int nextDigit(std::string_view digits);
 
     // The fault found at currentChar, or at an earlier position.
@@ -64,6 +70,7 @@ public:
 private:
     std::span<const unsigned char> bytes_;
     std::int64_t fileSize_;
+    Letters letters_;
     unsigned char currentChar_ = 0;
     int readPosition_ = 0;
 };

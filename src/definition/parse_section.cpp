@@ -6,28 +6,24 @@
 #include <utility>
 
 #include "definition/definition_reader.h"
+#include "definition/sequence_literal.h"
 
 namespace {
 
 class ParseSectionReader {
 public:
     ParseSectionReader(DefinitionReader& reader, SubstitutionTable& table)
-        : reader_(reader), table_(table) {}
+        : reader_(reader), table_(table), sequence_(reader, SubstitutionTable::longestSequence) {}
 
     void readParseSection();
 
 private:
     void readPairLine();
-    void readSequence();
-    void readNumericItem(std::string_view digits, int base);
-    void readQuotedItem();
-    void appendByte(int value, int position);
-    void clearSequence() { sequenceBuffer_.clear(); }
-    int sequenceLength() const { return static_cast<int>(sequenceBuffer_.size()); }
+    void clearSequence() { sequence_.clear(); }
 
     DefinitionReader& reader_;
     SubstitutionTable& table_;
-    ByteString sequenceBuffer_;
+    SequenceLiteral sequence_;
 };
 
 void ParseSectionReader::readParseSection() {
@@ -59,70 +55,24 @@ void ParseSectionReader::readParseSection() {
 
 void ParseSectionReader::readPairLine() {
     int lineStart = reader_.readPosition();
-    readSequence();
-    if (sequenceLength() == 0) reader_.failAt(lineStart, "empty from-sequence");
+    sequence_.read();
+    if (sequence_.bytes().empty()) reader_.failAt(lineStart, "empty from-sequence");
     if (reader_.currentChar() != ',') reader_.fail("\",\" expected after the from-sequence");
-    ByteString from = sequenceBuffer_;
+    ByteString from = sequence_.bytes();
     table_.startsSequence[from.front()] = true;
 
     clearSequence();
     reader_.readChar();
     reader_.skipBlanks();
     if (reader_.currentChar() != '/') reader_.fail("\"/\" expected after the \",\"");
-    readSequence();
-    ByteString to = sequenceBuffer_;
+    sequence_.read();
+    ByteString to = sequence_.bytes();
     reader_.expectLineEnd("line end expected after the to-sequence");
 
     if (table_.pairCount == static_cast<int>(SubstitutionTable::capacity)) {
         reader_.failAt(lineStart, "more than 512 pairs");
     }
     insertPair(table_, std::move(from), std::move(to));
-}
-
-void ParseSectionReader::readSequence() {
-    do {
-        reader_.readChar();
-        switch (reader_.currentChar()) {
-        case 'H': readNumericItem("0123456789ABCDEF", 16); break;
-        case 'D': readNumericItem("0123456789", 10); break;
-        case 'B': readNumericItem("01", 2); break;
-        case '"': readQuotedItem(); break;
-        default: reader_.fail("H, D, B or '\"' expected right after \"/\"");
-        }
-        reader_.skipBlanks();
-    } while (reader_.currentChar() == '/');
-}
-
-void ParseSectionReader::readNumericItem(std::string_view digits, int base) {
-    int itemStart = reader_.readPosition() - 1;
-    std::string kind(1, static_cast<char>(reader_.currentChar()));
-    int value = 0;
-    for (int digit = reader_.nextDigit(digits); digit != 0; digit = reader_.nextDigit(digits)) {
-        value = value * base + (digit - 1);
-        if (value > 255) reader_.fail("value above 255 in /" + kind + " item");
-    }
-    appendByte(value, itemStart);
-}
-
-void ParseSectionReader::readQuotedItem() {
-    for (;;) {
-        reader_.readChar();
-        unsigned char c = reader_.currentChar();
-        if (c == '\r' || c == '\n') reader_.fail("line end inside quoted text");
-        if (c == '\t') reader_.fail("tab inside quoted text");
-        if (c < 0x20) reader_.fail("control character " + hexByte(c) + " inside quoted text");
-        if (c == '"') break;
-        appendByte(c, reader_.readPosition());
-    }
-    reader_.readChar();
-}
-
-// `position` is where the byte's item or character stands, for the diagnostic.
-void ParseSectionReader::appendByte(int value, int position) {
-    if (sequenceLength() == static_cast<int>(SubstitutionTable::longestSequence)) {
-        reader_.failAt(position, "sequence longer than 256 bytes");
-    }
-    sequenceBuffer_.push_back(static_cast<unsigned char>(value));
 }
 
 }  // namespace

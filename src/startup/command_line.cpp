@@ -1,7 +1,7 @@
-// The command tail, the tokenizer and the classification of the tokens.
+// The command arguments, the tokenizer with its rules for Linux paths, and the classification
+// of the tokens.
 #include "startup/command_line.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "console/ascii_case.h"
@@ -11,6 +11,31 @@ namespace {
 
 constexpr std::size_t tokenRoom = 5;
 
+std::string upperCasedText(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = upperCased(c);
+    return upper;
+}
+
+bool holdsSlashOrBlank(std::string_view text) { return text.find_first_of("/ ") != std::string_view::npos; }
+
+// The directory a new entry of the path would be made in.
+std::string parentDirectory(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "/D:" or "/O:" (either case) followed by a name that exists, or that could be made in an
+// existing directory.
+bool isWholeSwitch(const std::string& argument, const PathProbe& probe) {
+    const std::string head = upperCasedText(std::string_view(argument).substr(0, 3));
+    if (head != "/D:" && head != "/O:") return false;
+    const std::string name = argument.substr(3);
+    if (name.empty()) return false;
+    return probe(name) != PathKind::none || probe(parentDirectory(name)) == PathKind::directory;
+}
+
 // "/D:NAME" or "/O:NAME": the flag must still be false and the third character a colon.
 void takeSwitchName(const std::string& token, bool& given, std::string& name) {
     if (given) throw CommandLineError("switch " + token.substr(0, 2) + " given twice");
@@ -19,18 +44,21 @@ void takeSwitchName(const std::string& token, bool& given, std::string& name) {
     name = token.substr(3);
 }
 
+void append(std::vector<CommandToken>& tokens, CommandToken token) {
+    if (tokens.size() == tokenRoom) throw CommandLineError("more than five tokens");
+    tokens.push_back(std::move(token));
+}
+
 }  // namespace
 
-std::string commandTail(const std::vector<std::string>& arguments) {
-    std::string joined;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0) joined += ' ';
-        joined += arguments[i];
+std::vector<std::string> commandArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> kept;
+    for (const std::string& argument : arguments) {
+        const std::size_t cut = argument.find_first_of(std::string_view("\r\0", 2));
+        kept.push_back(argument.substr(0, cut));
+        if (cut != std::string::npos) break;
     }
-    joined = joined.substr(0, joined.find_first_of(std::string_view("\r\0", 2)));
-    std::string tail = joined.substr(std::min(joined.find_first_not_of(' '), joined.size()));
-    for (char& c : tail) c = upperCased(c);
-    return tail;
+    return kept;
 }
 
 std::vector<std::string> splitCommandTail(std::string_view tail) {
@@ -46,21 +74,35 @@ std::vector<std::string> splitCommandTail(std::string_view tail) {
     return tokens;
 }
 
-void classifyTokens(const std::vector<std::string>& tokens, RunState& state) {
-    for (const std::string& token : tokens) {
-        std::string_view head = std::string_view(token).substr(0, 2);
+std::vector<CommandToken> splitArguments(const std::vector<std::string>& arguments, const PathProbe& probe) {
+    std::vector<CommandToken> tokens;
+    for (const std::string& argument : commandArguments(arguments)) {
+        if (holdsSlashOrBlank(argument) && upperCasedText(argument) != "/P" && probe(argument) != PathKind::none) {
+            append(tokens, {argument, true});
+        } else if (isWholeSwitch(argument, probe)) {
+            append(tokens, {argument, false});
+        } else {
+            for (std::string& token : splitCommandTail(argument)) append(tokens, {std::move(token), false});
+        }
+    }
+    return tokens;
+}
+
+void classifyTokens(const std::vector<CommandToken>& tokens, RunState& state) {
+    for (const CommandToken& token : tokens) {
+        const std::string head = token.path ? std::string() : upperCasedText(std::string_view(token.text).substr(0, 2));
         if (head == "/D") {
-            takeSwitchName(token, state.defGiven, state.defName);
+            takeSwitchName(token.text, state.defGiven, state.defName);
         } else if (head == "/O") {
-            takeSwitchName(token, state.outGiven, state.outName);
+            takeSwitchName(token.text, state.outGiven, state.outName);
         } else if (head == "/P") {
             if (state.parseWanted) throw CommandLineError("/P given twice");
-            if (token != "/P") throw CommandLineError("characters after /P");
+            if (token.text.size() != 2) throw CommandLineError("characters after /P");
             state.parseWanted = true;
         } else {
             if (state.inGiven) throw CommandLineError("a second input file name");
             state.inGiven = true;
-            state.inName = token;
+            state.inName = token.text;
         }
     }
 }

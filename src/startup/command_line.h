@@ -1,7 +1,9 @@
-// The command line: the prepared command tail, its split into at most five tokens, and their
-// classification into the file names and switches of RunState. Pure: no input, no output.
+// The command line: the program's arguments cut before the first CR or NUL, their split into
+// at most five tokens, and the classification of the tokens into the file names and switches
+// of RunState. Pure: what the file system holds is asked through the PathProbe given.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,14 +18,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The program's arguments joined by single blanks, cut before the first CR or NUL, leading
-// blanks removed and the letters a to z upper-cased. Trailing blanks stay.
-std::string commandTail(const std::vector<std::string>& arguments);
+// What a text, read as a Linux path, names.
+enum class PathKind { none, directory, other };
+using PathProbe = std::function<PathKind(const std::string& path)>;
 
-// Splits at blanks and before every "/" that is not a token's first character. Throws
-// CommandLineError at a sixth token.
+struct CommandToken {
+    std::string text;
+    bool path = false;  // a whole argument naming an existing entry: the input name, never a switch
+    friend bool operator==(const CommandToken&, const CommandToken&) = default;
+};
+
+// The arguments as the command tail holds them: those before the first CR or NUL, the one
+// holding it cut there.
+std::vector<std::string> commandArguments(const std::vector<std::string>& arguments);
+
+// Splits one argument at blanks and before every "/" that is not a token's first character.
+// Throws CommandLineError at a sixth token.
 std::vector<std::string> splitCommandTail(std::string_view tail);
 
+// The tokens of the arguments, each argument looked at on its own: one that holds "/" or a
+// blank and names an existing entry is one path token (unless it is "/P"); "/D:" or "/O:"
+// followed by an existing entry or a new entry of an existing directory is one token; every
+// other argument is split by splitCommandTail. Case is kept. Throws CommandLineError at a
+// sixth token.
+std::vector<CommandToken> splitArguments(const std::vector<std::string>& arguments, const PathProbe& probe);
+
 // Sets inName/inGiven, defName/defGiven, outName/outGiven and parseWanted from the tokens in
-// order; the first violation throws CommandLineError and leaves the earlier tokens' effects.
-void classifyTokens(const std::vector<std::string>& tokens, RunState& state);
+// order; switch letters in either case, names as written. The first violation throws
+// CommandLineError and leaves the earlier tokens' effects.
+void classifyTokens(const std::vector<CommandToken>& tokens, RunState& state);

@@ -47,15 +47,16 @@ HandOver openFailureMenu(const FileKind& kind, RunState& state, Console& console
     }
 }
 
-// The open failure handling: the message, then the end for a name from the definition file,
-// else the menu.
+// The open failure handling: the message (and the system's reason for after the end), then the
+// end for a name from the definition file, else the menu.
 HandOver openFailure(const FileKind& kind, const std::string& name, bool fromDefinition,
                      const std::exception& cause, RunState& state, Console& console) {
     console.writeText(kind.failureText);
     console.writeLine(name);
+    console.reportAfterRestore("trelvix: " + name + ": " + cause.what());
     if (fromDefinition) {
         console.writeLine("from Definition File");
-        endProgram(1, "trelvix: " + name + ": " + cause.what());
+        endProgram(1);
     }
     state.retryStage = kind.number;
     return openFailureMenu(kind, state, console);
@@ -64,7 +65,8 @@ HandOver openFailure(const FileKind& kind, const std::string& name, bool fromDef
 [[noreturn]] void definitionFailure(RunState& state, Console& console, const std::string& cause) {
     console.writeText("Errors in Definition File ");
     console.writeLine(state.defName);
-    endProgram(1, "trelvix: " + state.defName + cause);
+    console.reportAfterRestore("trelvix: " + state.defName + cause);
+    endProgram(1);
 }
 
 // ":LINE:COLUMN: CAUSE" for the diagnostic, the place left out when the fault has none.

@@ -7,14 +7,15 @@
 
 #include "console/console.h"
 #include "startup/command_line.h"
+#include "startup/linux_path.h"
 #include "startup/prompts.h"
 #include "startup/run_state.h"
 
 namespace {
 
-// The first hand-over for a non-empty command line; throws CommandLineError.
-HandOver fromCommandLine(const std::string& tail, RunState& state) {
-    classifyTokens(splitCommandTail(tail), state);
+// The first hand-over for a command line with tokens; throws CommandLineError.
+HandOver fromCommandLine(const std::vector<CommandToken>& tokens, RunState& state) {
+    classifyTokens(tokens, state);
     try {
         checkDefinitionExists(state);
         checkInputExists(state);
@@ -35,15 +36,15 @@ std::string definitionDirectory(const char* setting) {
 void startProgram(RunState& state, Console& console, const std::vector<std::string>& arguments,
                   const char* defPathSetting, const Phases& phases) {
     state.defPath = definitionDirectory(defPathSetting);
-    std::string tail = commandTail(arguments);
     console.writeLine("Trelvix 1.10");
     console.writeLine("Copyright (c) 2026 The Trelvix developers");
     console.writeLine("Released under the MIT License");
     console.writeLine();
-    if (tail.empty()) runFrom(runPrompts(state), state, console, phases);
     HandOver first;
     try {
-        first = fromCommandLine(tail, state);
+        // No token: the command line was empty or blanks only.
+        const std::vector<CommandToken> tokens = splitArguments(arguments, linuxPathKind);
+        first = tokens.empty() ? runPrompts(state) : fromCommandLine(tokens, state);
     } catch (const CommandLineError&) {
         console.writeLine("Errors in Command parameters");
         state.inGiven = state.defGiven = state.outGiven = state.parseWanted = false;

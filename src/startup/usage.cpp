@@ -7,11 +7,12 @@ std::string usageText()
     return R"(Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --help | --version
 Views FILE as pages of hex bytes and characters; with /P it translates FILE to
 OUTPUT by the substitutions of DEFINITION. Switches in any case; with no names
-it asks for them. A name given here cannot hold "/" (that starts a switch):
-write "\" and quote it for the shell ('SUB\DATA.BIN'), or type it at a prompt.
+it asks for them. Names keep the case typed, and paths work as in the shell:
+  trelvix ../data/x.bin /D:defs/conv.def /O:out/new.bin /P
 Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit
   F print the file   R print a range   S stop printing
   L printer length   P page size (lines a block)   W printer width
+  / ? find bytes forward or back (text, or /H1F/"PK" items)  N next  F1 keys
 Environment: DEFPATH  a directory also searched for definition files
   TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN);
     "|command" runs once a listing, one spooler job each (e.g. "|lp -o raw").
@@ -24,8 +25,8 @@ Definition file: text with CR LF line ends; each statement optional, once:
     /"text" its characters (upper-cased); an empty TO (/"") deletes FROM
 Exit status: 0 done; 1 definition file error, a file named in the definition
   file cannot be opened, "No Input File", "No Output File", a read or write
-  failure while translating, or the output file is the input file;
-  141 the output pipe was closed; 128+N after signal N.
+  failure while translating, or the output file is the input file; 130 after
+  *Break* (Ctrl+C, keys ran out); 141 output pipe closed; 128+N after signal N.
 )";
 }
 

@@ -33,6 +33,12 @@ private:
     endProgram(1);
 }
 
+// A failed read or write: the message, and the system's reason after the screen is restored.
+[[noreturn]] void failed(Console& console, std::string_view message, const std::string& name, const FileError& error) {
+    console.reportAfterRestore("trelvix: " + name + ": " + error.what());
+    fail(console, message, name);
+}
+
 // The output holds a translated beginning and nothing after it, and the message says so.
 [[noreturn]] void interrupted(Console& console, OutputFile& output, const std::string& name, int number) {
     try {
@@ -45,9 +51,9 @@ private:
 }
 
 // A write that a terminating signal cut short ends as the signal does.
-[[noreturn]] void writeFailed(Console& console, OutputFile& output, const std::string& name) {
+[[noreturn]] void writeFailed(Console& console, OutputFile& output, const std::string& name, const FileError& error) {
     if (const int number = SignalWatch::pending(); number != 0) interrupted(console, output, name, number);
-    fail(console, "Unable to Write Output File ", name);
+    failed(console, "Unable to Write Output File ", name, error);
 }
 
 }  // namespace
@@ -62,8 +68,8 @@ void translate(RunState& state, Console& console) {
     try {
         state.fileLength = input.length();
         sameFile = input.identity() == output.identity();
-    } catch (const FileError&) {
-        fail(console, readFailure, state.inName);
+    } catch (const FileError& error) {
+        failed(console, readFailure, state.inName, error);
     }
     if (state.fileLength == 0) {
         console.writeText("No Data in Input File ");
@@ -84,14 +90,14 @@ void translate(RunState& state, Console& console) {
         std::size_t n = 0;
         try {
             n = input.readAt(position, space);
-        } catch (const FileError&) {
-            fail(console, readFailure, state.inName);
+        } catch (const FileError& error) {
+            failed(console, readFailure, state.inName, error);
         }
         position += static_cast<std::int64_t>(n);
         try {
             translator.commit(n);
-        } catch (const FileError&) {
-            writeFailed(console, output, state.outName);
+        } catch (const FileError& error) {
+            writeFailed(console, output, state.outName, error);
         }
         // readAt fills the block unless the input has ended.
         if (n < space.size()) break;
@@ -99,8 +105,8 @@ void translate(RunState& state, Console& console) {
     try {
         translator.finish();
         output.cutAfterWritten();
-    } catch (const FileError&) {
-        writeFailed(console, output, state.outName);
+    } catch (const FileError& error) {
+        writeFailed(console, output, state.outName, error);
     }
     endProgram(0);
 }

@@ -72,3 +72,18 @@ void drawPage(RunState& state, Console& console) {
         for (int row = firstBlankRow; row <= lastDumpRow; ++row) console.writeLine(blankRow);
     }
 }
+
+void highlightPageBytes(Console& console, std::int64_t first, std::int64_t count) {
+    assert(first >= 0 && count >= 0);
+    const std::int64_t end = std::min(first + count, pageBytes);
+    // The character column starts after the 19 hex slots and two blanks.
+    constexpr int characterColumn = 3 * static_cast<int>(rowBytes) + 3;
+    for (std::int64_t at = first; at < end;) {
+        const int row = firstDumpRow + static_cast<int>(at / rowBytes);
+        const int slot = static_cast<int>(at % rowBytes);
+        const int lastSlot = static_cast<int>(std::min<std::int64_t>(rowBytes - 1, slot + (end - at) - 1));
+        console.highlightCells(row, 3 * slot + 2, 3 * lastSlot + 3);
+        console.highlightCells(row, characterColumn + slot, characterColumn + lastSlot);
+        at += lastSlot - slot + 1;
+    }
+}

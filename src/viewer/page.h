@@ -22,3 +22,8 @@ std::string pageHeader(std::int64_t first, std::int64_t last, std::int64_t fileL
 // column 1. Its bytes are read before anything is written, so a failed read (FileError)
 // leaves the screen as it was.
 void drawPage(RunState& state, Console& console);
+
+// Shows the page's bytes from offset `first` (0 for the page's first byte) on, `count` of them,
+// in reverse video in both columns: in the hex column from the first digit of a row's first
+// such byte to the last digit of its last. Bytes beyond the page's 399 are not shown.
+void highlightPageBytes(Console& console, std::int64_t first, std::int64_t count);

@@ -55,7 +55,10 @@ void StepRunner::FailureRow::show(std::string_view text) {
     if (!saved_) saved_ = std::move(was);
 }
 
+// A failed read of the input file already has its line, with the file's name, for after the
+// end (see pauseAfter); any other step given up gets one here.
 void StepRunner::report(std::string_view what, const std::exception& failure) {
+    if (dynamic_cast<const FileError*>(&failure) != nullptr) return;
     const std::string line = "trelvix: " + std::string(what) + ": " + failure.what();
     if (console_.scripted()) {
         // Standard error is free to use only when no screen is drawn.
@@ -67,6 +70,9 @@ void StepRunner::report(std::string_view what, const std::exception& failure) {
 
 void StepRunner::pauseAfter(std::string_view what, const std::exception& failure, int failures, GiveUp giveUp,
                             FailureRow& row) {
+    // A failed read of the input file has its line, with the file's name, after the end.
+    const bool inputFailure = dynamic_cast<const FileError*>(&failure) != nullptr;
+    if (inputFailure && failures == 1) console_.reportAfterRestore("trelvix: " + inputName_ + ": " + failure.what());
     const auto* printer = dynamic_cast<const PrinterError*>(&failure);
     if (printer != nullptr && printer->endsListing()) {
         clearLastingNotice();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class Console;
 
@@ -23,12 +24,16 @@ class StepRunner {
 public:
     static constexpr int pauseMilliseconds = 250;
     // Where nobody can press Escape (stream mode), a step is given up after this many
-    // failures, with one line on diagnostics.
+    // failures, with one line on diagnostics (for a failed read of the input file the line
+    // after the end says it).
     static constexpr int scriptedFailureLimit = 10;
     // The keys that give up a failing step: Escape, and within a listing S as well.
     enum class GiveUp { escape, escapeOrStop };
 
-    StepRunner(Console& console, std::ostream& diagnostics) : console_(console), diagnostics_(diagnostics) {}
+    // A failed read of the input file (a FileError) is reported once per failing step, under
+    // inputName, for after the screen is restored.
+    StepRunner(Console& console, std::ostream& diagnostics, std::string inputName = {})
+        : console_(console), diagnostics_(diagnostics), inputName_(std::move(inputName)) {}
 
     // Runs step until it returns and gives back what it returned; throws StepAbandoned when it
     // is given up. A step must change nothing before the operation that may fail has succeeded
@@ -77,6 +82,7 @@ private:
 
     Console& console_;
     std::ostream& diagnostics_;
+    std::string inputName_;
     std::optional<std::string> lasting_;
     std::optional<std::string> lastingSaved_;  // row 25 before the lasting notice, while shown
 };

@@ -1,6 +1,6 @@
 // startViewer and the key loop: navigation with its clamps, the settings prompts, the ranges
-// to print and the end. Every step runs through the StepRunner; a step given up brings the
-// loop back to waiting for a key.
+// to print, finding, the key summary and the end. Every step runs through the StepRunner; a
+// step given up brings the loop back to waiting for a key.
 #include "viewer/viewer.h"
 
 #include <cassert>
@@ -13,8 +13,11 @@
 #include "console/keys.h"
 #include "console/program_end.h"
 #include "startup/run_state.h"
+#include "viewer/find.h"
+#include "viewer/key_summary.h"
 #include "viewer/page.h"
 #include "viewer/printing.h"
+#include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
 
 namespace {
@@ -23,7 +26,8 @@ constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 39
 
 class Viewer {
 public:
-    Viewer(RunState& state, Console& console) : state_(state), console_(console), steps_(console, std::cerr) {}
+    Viewer(RunState& state, Console& console)
+        : state_(state), console_(console), steps_(console, std::cerr, state.inName), finder_(state, console, steps_) {}
 
     [[noreturn]] void keyLoop() {
         bool redrawWanted = true;
@@ -34,6 +38,9 @@ public:
                 steps_.showLastingNotice();
                 const Key key = steps_.run("waiting for a key", [&] { return console_.waitKey(); });
                 steps_.clearLastingNotice();
+                // A notice on rows 24 and 25 stays until the next key, which is then taken.
+                if (noticeShown_) clearPromptRows(console_);
+                noticeShown_ = false;
                 redrawWanted = handleKey(key);
             } catch (const StepAbandoned&) {
                 redrawWanted = false;
@@ -52,6 +59,7 @@ private:
             throw;
         }
         shownStart_ = state_.pageStart;
+        finder_.markMatch();
         steps_.run("reading the keyboard", [&] {
             while (console_.pollKey()) {
             }
@@ -60,6 +68,11 @@ private:
 
     // True when the page is to be drawn again.
     bool handleKey(Key key) {
+        if (key == Key::extended(scan::f1)) {
+            showKeySummary(console_);
+            noticeShown_ = true;
+            return false;
+        }
         if (key.isExtended()) {
             const auto moved = pageStartAfterKey(key.scanCode, state_.pageStart, state_.fileLength);
             if (!moved) return false;
@@ -92,6 +105,9 @@ private:
         case 'R':
             printAskedRange();
             return false;
+        case '/': return afterFind(finder_.ask(SearchDirection::forward));
+        case '?': return afterFind(finder_.ask(SearchDirection::backward));
+        case 'N': return afterFind(finder_.repeat());
         case 'Q':
             console_.resetScrollWindow();
             console_.clearWindow();
@@ -99,6 +115,12 @@ private:
         default:
             return false;
         }
+    }
+
+    // True when the match is to be drawn; "Not Found" is a notice.
+    bool afterFind(FindOutcome outcome) {
+        noticeShown_ = outcome == FindOutcome::notFound;
+        return outcome == FindOutcome::found;
     }
 
     void jump() {
@@ -162,7 +184,9 @@ private:
     RunState& state_;
     Console& console_;
     StepRunner steps_;
+    Finder finder_;
     std::optional<std::int64_t> shownStart_;
+    bool noticeShown_ = false;
 };
 
 }  // namespace

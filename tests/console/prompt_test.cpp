@@ -229,7 +229,7 @@ TEST(Break, CtrlCAndCtrlBreakAndTheEndOfInputEndTheProgram) {
     for (const auto& c : cases) {
         ScriptedConsole s;
         s.display.type(c.keys);
-        EXPECT_EQ(endStatusOf([&] { s.console.promptLine("P>"); }), 0);
+        EXPECT_EQ(endStatusOf([&] { s.console.promptLine("P>"); }), breakStatus);
         EXPECT_EQ(s.display.transcript, c.transcript);
         const std::string transcript = c.transcript;
         EXPECT_EQ(trimmed(s.console.screen().rowText(1)), transcript.substr(0, transcript.size() - 1));
@@ -238,12 +238,12 @@ TEST(Break, CtrlCAndCtrlBreakAndTheEndOfInputEndTheProgram) {
 
 TEST(Break, AtANumberPromptAndAtAKey) {
     ScriptedConsole s;
-    EXPECT_EQ(endStatusOf([&] { s.console.promptInteger("N>"); }), 0);
+    EXPECT_EQ(endStatusOf([&] { s.console.promptInteger("N>"); }), breakStatus);
     EXPECT_EQ(s.display.transcript, "N>*Break*\n");
 
     ScriptedConsole t;
     t.console.writeText("Choose ");
-    EXPECT_EQ(endStatusOf([&] { t.console.readKey(); }), 0);
+    EXPECT_EQ(endStatusOf([&] { t.console.readKey(); }), breakStatus);
     EXPECT_EQ(t.display.transcript, "Choose *Break*\n");
 }
 

@@ -143,3 +143,39 @@ TEST(FormatNumber, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string marksOf(const Screen& screen, int row) {
+    std::string marks = screen.rowHighlights(row).to_string();  // column 80 first
+    return {marks.rbegin(), marks.rend()};
+}
+
+}  // namespace
+
+// Reverse video lasts until a cell is written or blanked; scrolling carries it with its row;
+// the stream transcript never sees it.
+TEST(ScreenRules, MarksLastUntilTheCellIsWrittenAgain) {
+    ScriptedConsole s;
+    s.console.setScrollWindow(2, 4);
+    s.console.writeLine("abcdef");
+    const std::uint64_t before = s.console.screen().version();
+    s.console.highlightCells(2, 2, 4);
+    s.console.highlightCells(3, 80, 80);
+    EXPECT_GT(s.console.screen().version(), before);
+    const Screen& screen = s.console.screen();
+    EXPECT_EQ(marksOf(screen, 2), "0111" + std::string(76, '0'));
+    s.console.setCursor(2, 3, std::nullopt);
+    s.console.writeText("X");
+    EXPECT_EQ(marksOf(screen, 2), "0101" + std::string(76, '0'));
+    EXPECT_EQ(trimmed(screen.rowText(2)), "abXdef");
+    // Two line ends from the window's bottom row scroll row 3's mark up to row 2; row 2's go.
+    s.console.setCursor(4, 1, std::nullopt);
+    s.console.writeLine();
+    EXPECT_EQ(marksOf(screen, 2), std::string(79, '0') + "1");
+    EXPECT_TRUE(screen.rowHighlights(3).none());
+    s.console.highlightCells(4, 1, 80);
+    s.console.clearWindow();
+    for (int row = 1; row <= 25; ++row) EXPECT_TRUE(screen.rowHighlights(row).none()) << row;
+    EXPECT_EQ(s.display.transcript, "abcdef\nX\n");
+}

@@ -262,7 +262,7 @@ TEST(StreamDisplay, ConsoleTranscriptOfPromptsAndTheEndOfInput) {
     console.writeLine("Trelvix");
     EXPECT_EQ(console.promptLine("Input File >"), "DATA.BIN");
     EXPECT_EQ(console.promptInteger("Width >"), 7);
-    EXPECT_EQ(endStatusOf([&] { console.readKey(); }), 0);
+    EXPECT_EQ(endStatusOf([&] { console.readKey(); }), breakStatus);
     f.display.finish(console.screen());
     EXPECT_EQ(f.output.drain(), "Trelvix\nInput File >DATA.BIN\nWidth >12,5\n\nRedo from start\nWidth >7\n*Break*\n");
 }

@@ -226,7 +226,7 @@ TEST(DefinitionReadFailure, IsADefinitionFileErrorWithoutPlace) {
         readDefinition(state);
     } catch (const DefinitionFileError& fault) {
         EXPECT_EQ(fault.line(), 0);
-        EXPECT_NE(std::string(fault.what()).find("cannot be read"), std::string::npos) << fault.what();
+        EXPECT_EQ(std::string(fault.what()).rfind("read: ", 0), 0u) << fault.what();
         return;
     } catch (const EndOfDefinition&) {
     }

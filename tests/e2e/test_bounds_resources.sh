@@ -86,7 +86,7 @@ for def in pairs512.def long60.def; do
     pid=$!
     exec 3>keys
     for ((i = 0; i < 200; i++)); do
-        grep -q '^Input File = SMALL.BIN' out.txt && break
+        grep -q '^Input File = small.bin' out.txt && break
         sleep 0.05
     done
     check_peak "definition file $def" "$(peak_kb "$pid")"
@@ -98,7 +98,7 @@ for def in pairs512.def long60.def; do
 done
 run_keys '' small.bin /D:pairs512.def /O:small.out /P
 expect_status "512 pairs, translated" 0
-[[ "$(cat SMALL.OUT)" == "AB258" ]] || bad "512 pairs: translated to '$(cat SMALL.OUT)'"
+[[ "$(cat small.out)" == "AB258" ]] || bad "512 pairs: translated to '$(cat small.out)'"
 
 # A 100 KB line typed at a prompt: the reply stops at 255 characters.
 {

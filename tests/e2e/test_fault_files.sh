@@ -12,7 +12,8 @@ printf 'HELLO WORLD' >in.txt
 ln -s /dev/full full.out
 run_keys '' in.txt /D:o.def /O:full.out /P
 expect_status "output on /dev/full" 1
-expect_line "output on /dev/full" "Unable to Write Output File FULL.OUT"
+expect_line "output on /dev/full" "Unable to Write Output File full.out"
+expect_text "output on /dev/full" "trelvix: full.out: write: No space left on device"
 no_sanitizer_report "output on /dev/full"
 
 # Standard output that takes nothing (a full device) loses the transcript: a translation and an
@@ -41,7 +42,7 @@ for args in "in.txt /D:o.def /O:res.out /P" "empty.bin /D:o.def /O:res.out /P"; 
     expect_status "standard output a closed pipe: $args" 141
     [[ ! -s err.txt ]] || bad "standard output a closed pipe: $args: standard error: $(head -5 err.txt)"
 done
-[[ "$(cat RES.OUT 2>/dev/null)" == "HELL0 W0RLD" ]] || bad "standard output that fails: the translation was not made"
+[[ "$(cat res.out 2>/dev/null)" == "HELL0 W0RLD" ]] || bad "standard output that fails: the translation was not made"
 
 # An input that cannot be opened: the recovery menu, not a crash. Permissions do not stop
 # root, so as root a file that refuses reading to everybody stands in.
@@ -61,7 +62,7 @@ if [[ -n $unreadable ]]; then
         # shellcheck disable=SC2086
         run_keys 'Q' "$unreadable" $extra
         expect_status "unreadable input $extra" 0
-        expect_line "unreadable input $extra" "Unable to Open Input File LOCKED.BIN"
+        expect_line "unreadable input $extra" "Unable to Open Input File locked.bin"
         expect_line "unreadable input $extra" "Option (R=Retry,Q=Quit,N=New File,A=All New Files) >Q"
     done
     [[ ! -e x.out ]] || bad "unreadable input: an output file was made"
@@ -74,7 +75,7 @@ mkfifo fifo.bin
 for name in dir.bin fifo.bin; do
     run_keys 'Q' "$name"
     expect_status "$name as input" 0
-    expect_line "$name as input" "Input File was not found-${name^^}"
+    expect_line "$name as input" "Input File was not found-$name"
 done
 
 # An input that shrinks while the viewer shows it: the page that can no longer be read is
@@ -98,7 +99,8 @@ wait "$pid"
 rc=$?
 expect_status "input shrinking under the viewer" 0
 expect_text "input shrinking under the viewer" "the input file ends before byte"
-expect_line "input shrinking under the viewer" "Input File = SHRINK.BIN"
+expect_line "input shrinking under the viewer" "Input File = shrink.bin"
+expect_text "input shrinking under the viewer" "trelvix: shrink.bin: read: the input file ends before byte"
 no_sanitizer_report "input shrinking under the viewer"
 
 # DEFPATH naming a missing directory: the definition file is simply not found.
@@ -108,6 +110,6 @@ expect_line "DEFPATH missing" "Definition File was not found-MISSING.DEF"
 # ... while a definition file in the current directory is still found.
 DEFPATH=/nonexistent/definitions run_keys '' in.txt /D:o.def /O:res.txt /P
 expect_status "DEFPATH missing, file here" 0
-[[ "$(cat RES.TXT 2>/dev/null)" == "HELL0 W0RLD" ]] || bad "DEFPATH missing, file here: output '$(cat RES.TXT 2>/dev/null)'"
+[[ "$(cat res.txt 2>/dev/null)" == "HELL0 W0RLD" ]] || bad "DEFPATH missing, file here: output '$(cat res.txt 2>/dev/null)'"
 
 finish

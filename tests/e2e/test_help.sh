@@ -21,7 +21,7 @@ awk 'length($0) > 80 { printf "FAIL: --help line %d is %d columns: %s\n", NR, le
      END { exit bad }' help.out || fail=1
 LC_ALL=C grep -q $'[\t\r\x1b]' help.out && bad "--help output holds tabs, CRs or escape sequences"
 for word in '/D:' '/O:' '/P' 'DEFPATH' 'TRELVIX_PRINTER' 'LPT1.PRN' 'INFILE' 'OUTFILE' \
-            'VIEWMODE' 'RECORD' 'PARSE' '/H' '/D' '/B' '/"' 'Home' 'PgDn' '141' '128+N' \
+            'VIEWMODE' 'RECORD' 'PARSE' '/H' '/D' '/B' '/"' 'Home' 'PgDn' '130' '141' '128+N' \
             'spooler job' 'Esc or S gives up'; do
     grep -qF -- "$word" help.out || bad "--help does not mention $word"
 done

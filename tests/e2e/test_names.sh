@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # DOS file names end to end, in stream mode: "\" on the command line and "/" at a
-# prompt both reach a file in a subdirectory whatever the case of its name, a
-# "/" on the command line starts a switch, and DEFPATH finds a definition file.
+# prompt both reach a file in a subdirectory whatever the case of its name, a Linux
+# path on the command line is one name, names keep the case typed, and DEFPATH finds
+# a definition file.
 set -u
 # shellcheck source=tests/e2e/examples_lib.sh
 source "$(dirname "$0")/examples_lib.sh" "$@"
@@ -46,12 +47,45 @@ trelvix_in 'sub/sample.bin\n\nQ'
 grep -q '^Input File >' transcript || bad "slash at the prompt: no 'Input File >' prompt"
 check_page "slash at the prompt" 'sub/sample.bin'
 
-# On the command line "/" starts a switch: SUB/SAMPLE.BIN is two input names, an
-# error, and the prompts follow (answered empty: the program ends quietly).
-trelvix_in '\n\n' sub/sample.bin
+# A Linux path on the command line is one name: relative, absolute, with a blank.
+trelvix_in 'Q' sub/sample.bin
 [ "$rc" -eq 0 ] || bad "slash on the command line: exit status $rc"
+check_page "slash on the command line" 'sub/sample.bin'
+trelvix_in 'Q' "$tmp/sub/sample.bin"
+[ "$rc" -eq 0 ] || bad "absolute name: exit status $rc"
+check_page "absolute name" "$tmp/sub/sample.bin"
+mkdir "my dir"
+cp sub/sample.bin "my dir/sample.bin"
+trelvix_in 'Q' "$tmp/my dir/sample.bin"
+check_page "absolute name with a blank" "$tmp/my dir/sample.bin"
+# A path that names nothing is split as before: two input names, an error, the prompts.
+trelvix_in '\n\n' sub/nosuch.bin
+[ "$rc" -eq 0 ] || bad "missing path on the command line: exit status $rc"
 grep -q -x 'Errors in Command parameters' transcript \
-    || bad "slash on the command line: no 'Errors in Command parameters'"
+    || bad "missing path on the command line: no 'Errors in Command parameters'"
+
+# /D: and /O: values holding "/": the definition is read from defs/, INFILE's SALES.DAT is
+# translated into out/res.txt, a new file of an existing directory.
+mkdir out
+trelvix_in '' /D:defs/SALES.DEF /O:out/res.txt /P
+[ "$rc" -eq 0 ] || { bad "/D: and /O: paths: exit status $rc; transcript:"; tail -3 transcript; }
+same_bytes "/D: and /O: paths: out/res.txt" "$repo/examples/expected/SALES.TXT" out/res.txt
+[ -e SALES.TXT ] && bad "/D: and /O: paths: SALES.TXT was written"
+
+# Names keep their case: of data.bin and DATA.BIN side by side the one named opens, and a new
+# output file is made as written.
+mkdir cased
+printf 'lower' >cased/data.bin
+printf 'UPPER' >cased/DATA.BIN
+(cd cased && trelvix_in 'Q' data.bin)
+grep -q -x 'Input File = data.bin' cased/transcript || bad "data.bin: no 'Input File = data.bin'"
+grep -q -F ' 6C 6F 77 65 72 ' cased/transcript || bad "data.bin: DATA.BIN was shown"
+(cd cased && trelvix_in 'Q' DATA.BIN)
+grep -q -F ' 55 50 50 45 52 ' cased/transcript || bad "DATA.BIN: data.bin was shown"
+printf 'PARSE\r\n/"E" , /"3"\r\nEND\r\n' >cased/e.def
+(cd cased && trelvix_in '' DATA.BIN /d:e.def /o:out.txt /p)
+[ "$(cat cased/out.txt 2>/dev/null)" = "UPP3R" ] || bad "/o:out.txt: out.txt holds '$(cat cased/out.txt 2>/dev/null)'"
+[ -e cased/OUT.TXT ] && bad "/o:out.txt: OUT.TXT was made"
 
 # DEFPATH: SALES.DEF is only in defs/; it is found there and translates SALES.DAT.
 # shellcheck disable=SC1003  # 'DEFS\' is a DOS directory name

@@ -29,7 +29,7 @@ Definition File >sales.def
 Output File >out.txt
 Parse File (Y/N)?N
 T
-expect_status 0
+expect_status 130
 
 run_stream "an empty output answer skips the parse question" "data.bin\nsales.def\n\n"
 expect_transcript_start <<'T'
@@ -37,21 +37,21 @@ Input File >data.bin
 Definition File >sales.def
 Output File >
 T
-expect_status 0
+expect_status 130
 
 run_stream "an empty definition answer skips output and parse question" "data.bin\n\n"
 expect_transcript_start <<'T'
 Input File >data.bin
 Definition File >
 T
-expect_status 0
+expect_status 130
 
 run_stream "only an output name: No Input File" "" /o:made.txt
 expect_transcript <<'T'
 No Input File
 T
 expect_status 1
-[ -f "$WORK/MADE.TXT" ] || fail "the output file was not made"
+[ -f "$WORK/made.txt" ] || fail "the output file was not made"
 
 fresh_dir
 run_stream "not found, then N asks the same prompt again" "nosuch.bin\nxnDATA.BIN\n\n"
@@ -62,7 +62,7 @@ Options (Q=Quit,N=New Name,A=All New Names) >N
 Input File >DATA.BIN
 Definition File >
 T
-expect_status 0
+expect_status 130
 
 run_stream "lower-case q ends" "nosuch.bin\nq"
 expect_transcript <<'T'
@@ -81,19 +81,19 @@ Options (Q=Quit,N=New Name,A=All New Names) >A
 Input File >other.bin
 Definition File >
 T
-expect_status 0
+expect_status 130
 
 run_stream "a definition file alone and missing: the input is asked first" "\nq" /d:nosuch.def
 expect_transcript <<'T'
 Input File >
-Definition File was not found-NOSUCH.DEF
+Definition File was not found-nosuch.def
 Options (Q=Quit,N=New Name,A=All New Names) >Q
 T
 expect_status 0
 
 run_stream "/P on the command line: no parse question" "ndata.bin\nsales.def\nout.txt\n" nosuch.bin/p
 expect_transcript_start <<'T'
-Input File was not found-NOSUCH.BIN
+Input File was not found-nosuch.bin
 Options (Q=Quit,N=New Name,A=All New Names) >N
 Input File >data.bin
 Definition File >sales.def
@@ -126,13 +126,13 @@ Input File >nosuch.bin
 Input File was not found-nosuch.bin
 Options (Q=Quit,N=New Name,A=All New Names) >*Break*
 T
-expect_status 0
+expect_status 130
 
 run_stream "the keys end at a prompt" "dat"
 expect_transcript <<'T'
 Input File >dat*Break*
 T
-expect_status 0
+expect_status 130
 expect_files adir data.bin other.bin sales.def
 
 finish

@@ -30,7 +30,7 @@ tmux_expect_screen 'Trelvix 1.10
 Copyright (c) 2026 The Trelvix developers
 Released under the MIT License
 
-Input File was not found-NOSUCH.BIN
+Input File was not found-nosuch.bin
 Options (Q=Quit,N=New Name,A=All New Names) >A
 Input File >data.bin
 Definition File >bad.def

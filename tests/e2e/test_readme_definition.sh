@@ -18,8 +18,11 @@ diff -u "$tmp/sales.def" "$tmp/readme.def" >"$tmp/diff" \
 
 grep -qxF 'bash scripts/try.sh' "$repo/README.md" || bad "the README does not show 'bash scripts/try.sh'"
 [ -f "$repo/scripts/try.sh" ] || bad "scripts/try.sh is missing"
-grep -qxF 'cmake --preset ci && cmake --build --preset ci && ctest --preset ci' "$repo/README.md" \
-    || bad "the README does not show the test command"
+grep -qxF 'bash scripts/test.sh' "$repo/README.md" || bad "the README does not show 'bash scripts/test.sh'"
+[ -f "$repo/scripts/test.sh" ] || bad "scripts/test.sh is missing"
+grep -q 'scripts/test.sh' "$repo/.ci/run" || bad ".ci/run does not run the README's test command"
+# No preset holds a job count: the scripts give the machine's own.
+grep -q '"jobs"' "$repo/CMakePresets.json" && bad "CMakePresets.json hard-codes a job count"
 
 [ "$fail" -eq 0 ] && echo "test_readme_definition: ok"
 exit "$fail"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every exit status that README.md, the manual page and --help document, produced
-# by the program in stream mode: 0 for the ordinary ends, 1 for the failures, 141
-# for a closed output pipe, 128+N after signal N. Each case also checks its message.
+# by the program in stream mode: 0 for the ordinary ends, 1 for the failures, 130
+# when the keys run out ("*Break*"), 141 for a closed output pipe, 128+N after
+# signal N. Each case also checks its message.
 set -u
 # shellcheck source=tests/e2e/examples_lib.sh
 source "$(dirname "$0")/examples_lib.sh" "$@"
@@ -24,6 +25,9 @@ cases=(
     "1||/O:X.TXT|No Input File"
     "1||SAMPLE.BIN /D:NOOUT.DEF /P|No Output File"
     "1||SAMPLE.BIN /D:ITEMS.DEF /O:SAMPLE.BIN /P|Output File is the Input File SAMPLE.BIN"
+    "130||SAMPLE.BIN|*Break*"
+    "130|dat||Input File >dat*Break*"
+    "130|\n\n\n|SAMPLE.BIN /D:NOOUT.DEF|*Break*"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r want keys args message <<<"$case"

@@ -106,7 +106,7 @@ rm -f "$work/printer.pid"
 # shellcheck disable=SC2016  # expanded by the printer's shell
 run_recorded 'TRELVIX_PRINTER=|echo $$ >printer.pid; exec sleep 1000' -- data.bin
 pid=$(program_pid)
-tmux_wait_for "Input File = DATA.BIN"
+tmux_wait_for "Ending Byte ="  # keys typed while the page is drawn are discarded
 tmux_type F
 tmux_wait_for "Printing... (Press 'S' to Stop)"
 wait_blocked "$pid" poll

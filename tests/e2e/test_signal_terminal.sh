@@ -14,7 +14,7 @@ for signal in INT TERM HUP; do
     number=$(kill -l "$signal")
     # In the viewer, waiting for a key.
     run_in_pane -- data.bin
-    tmux_wait_for "Input File = DATA.BIN"
+    tmux_wait_for "Input File = data.bin"
     kill -"$signal" "$(program_pid)"
     expect_exit "viewer, SIG$signal" $((128 + number))
     expect_shell_usable "viewer, SIG$signal"
@@ -26,16 +26,16 @@ for signal in INT TERM HUP; do
     expect_exit "prompt, SIG$signal" $((128 + number))
     expect_shell_usable "prompt, SIG$signal"
     # A translation that runs for a while, signalled once it has written its first bytes.
-    rm -f "$work/OUT.BIN"
+    rm -f "$work/out.bin"
     run_in_pane -- sparse.bin /D:zero.def /O:out.bin /P
     for ((i = 0; i < 400; i++)); do
-        [[ -s "$work/OUT.BIN" ]] && break
+        [[ -s "$work/out.bin" ]] && break
         sleep 0.05
     done
     kill -"$signal" "$(program_pid)"
     expect_exit "translation, SIG$signal" $((128 + number))
-    tmux_wait_for "Translation Interrupted, Output File Incomplete OUT.BIN"
+    tmux_wait_for "Translation Interrupted, Output File Incomplete out.bin"
     expect_shell_usable "translation, SIG$signal"
-    rm -f "$work/OUT.BIN"
+    rm -f "$work/out.bin"
 done
 finish

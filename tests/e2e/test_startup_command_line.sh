@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up in stream mode: --help and --version, the banner, command-line errors, upper-cased
-# names finding lower-case files, DEFPATH, and names the file system refuses.
+# Start-up in stream mode: --help and --version, the banner, command-line errors, names kept
+# as typed and upper-cased names finding lower-case files, DEFPATH, and names the file system
+# refuses.
 source "$(dirname "$0")/stream_lib.sh" "$1"
 
 fresh_dir
@@ -42,10 +43,10 @@ run_stream "an upper-cased name finds the lower-case file" "Q" DATA.BIN
 expect_transcript_start </dev/null
 expect_status 0
 
-run_stream "lower-case switches act, names are upper-cased" "Q" /o:new.txt data.bin/p
+run_stream "lower-case switches act, names keep their case" "Q" /o:new.txt data.bin/p
 expect_transcript_start </dev/null
 expect_status 0
-expect_files adir data.bin other.bin sales.def NEW.TXT
+expect_files adir data.bin new.txt other.bin sales.def
 
 fresh_dir
 mkdir -p "$WORK/defs"
@@ -57,14 +58,14 @@ for defpath in "$WORK/defs" "$WORK/defs\\" "$WORK/DEFS/"; do
     expect_status 0
     run_stream "DEFPATH '$defpath' and a missing definition file" "q" data.bin /d:nosuch.def
     expect_transcript <<'T'
-Definition File was not found-NOSUCH.DEF
+Definition File was not found-nosuch.def
 Options (Q=Quit,N=New Name,A=All New Names) >Q
 T
 done
 RUN_ENV=()
 run_stream "without DEFPATH the definition file is looked for only as named" "q" data.bin /d:extra.def
 expect_transcript <<'T'
-Definition File was not found-EXTRA.DEF
+Definition File was not found-extra.def
 Options (Q=Quit,N=New Name,A=All New Names) >Q
 T
 expect_status 0
@@ -96,16 +97,19 @@ Definition File >
 T
 run_stream "a directory is not an input file" "q" adir
 expect_transcript <<'T'
-Input File was not found-ADIR
+Input File was not found-adir
 Options (Q=Quit,N=New Name,A=All New Names) >Q
 T
-run_stream "a device path on the command line splits into switches" "\n\n" /dev/null
+run_stream "a device path on the command line is one name, and no regular file" "q" /dev/null
 expect_transcript <<'T'
-Errors in Command parameters
-Input File >
-Definition File >
+Input File was not found-/dev/null
+Options (Q=Quit,N=New Name,A=All New Names) >Q
 T
 expect_status 0
 expect_files adir data.bin other.bin sales.def
+
+run_stream "keys that run out end with *Break* and status 130" "" data.bin
+expect_status 130
+[ "$(tail -n 1 "$RESULTS/stdout")" = "*Break*" ] || fail "the last line is not *Break*"
 
 finish

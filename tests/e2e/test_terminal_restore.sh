@@ -13,7 +13,7 @@ printf 'PARSE\r\n/"A" , /"B"\r\nEND\r\n' >"$work/good.def"
 printf 'PARSE\r\n/"A" /"B"\r\nEND\r\n' >"$work/bad.def"
 
 run_in_pane -- data.bin
-tmux_wait_for "Input File = DATA.BIN"
+tmux_wait_for "Input File = data.bin"
 tmux_type Q
 expect_exit "viewer Q" 0
 expect_shell_usable "viewer Q"
@@ -21,7 +21,7 @@ expect_shell_usable "viewer Q"
 run_in_pane --
 tmux_wait_for "Input File >"
 tmux_send C-c
-expect_exit "Ctrl+C at a prompt" 0
+expect_exit "Ctrl+C at a prompt" 130
 tmux_wait_for "*Break*"
 expect_shell_usable "Ctrl+C at a prompt"
 
@@ -33,13 +33,13 @@ expect_shell_usable "Q at a menu"
 
 run_in_pane -- data.bin /D:bad.def
 expect_exit "definition file error" 1
-tmux_wait_for "Errors in Definition File BAD.DEF"
+tmux_wait_for "Errors in Definition File bad.def"
 expect_shell_usable "definition file error"
 
 run_in_pane -- data.bin /D:good.def /O:out.bin /P
 expect_exit "end of a translation" 0
 expect_shell_usable "end of a translation"
-[[ -s "$work/OUT.BIN" ]] || bad "end of a translation: no output"
+[[ -s "$work/out.bin" ]] || bad "end of a translation: no output"
 
 # An internal failure: the address space is limited until the translator's buffers no longer
 # fit although the terminal was set up. A sanitizer build reserves far more address space than

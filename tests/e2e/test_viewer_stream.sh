@@ -37,7 +37,7 @@ run 'Q' hello.bin
     printf '%-78s\n' ' 34 35 36 37 38 39                                         456789'
     for ((r = 5; r <= 23; r++)); do printf '%80s\n' ''; done
 } >page.expected
-page_after transcript 'Input File = HELLO.BIN' >page || bad "worked example: no 'Input File = HELLO.BIN' row"
+page_after transcript 'Input File = hello.bin' >page || bad "worked example: no 'Input File = hello.bin' row"
 same_text "worked example page" page.expected page
 
 # Navigation on 1000 bytes: End, PgDn (nothing), Down (nothing), Home, PgDn, PgDn, Up, G past
@@ -62,7 +62,7 @@ grep -q 'Starting Byte' transcript && bad "empty file: a page was drawn"
 rm -f printer.out
 run 'FQ' k.bin
 [ "$rc" -eq 0 ] || bad "listing: exit status $rc"
-awk -v name=K.BIN 'BEGIN {
+awk -v name=k.bin 'BEGIN {
     crlf = "\r\n"
     printf "%s", crlf "Input File = " name crlf
     split("1 361 362 722 723 1000", r, " ")

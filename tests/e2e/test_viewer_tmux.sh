@@ -33,7 +33,7 @@ restart() {
 # The worked example, then Q: the program ends with a blank screen and nothing left behind.
 tmux_start "$dir" "$bin" hello.bin
 tmux_wait_for "Ending Byte =  25"
-tmux_expect_screen "Input File = HELLO.BIN
+tmux_expect_screen "Input File = hello.bin
 Starting Byte =  1                     Ending Byte =  25
  48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 30 31 32 33  Hello, world!  0123
  34 35 36 37 38 39                                         456789"
@@ -47,14 +47,14 @@ restart "$bin" k.bin
 tmux_wait_for "Ending Byte =  399"
 tmux_send End
 tmux_wait_for "Starting Byte =  602"
-tmux_expect_screen "Input File = K.BIN
+tmux_expect_screen "Input File = k.bin
 $(letters_page 602)"
 tmux_type g
 tmux_wait_for "Enter Record Start Byte >"
 tmux_type 995
 tmux_send Enter
 tmux_wait_for "Starting Byte =  995"
-tmux_expect_screen "Input File = K.BIN
+tmux_expect_screen "Input File = k.bin
 $(letters_page 995)"
 
 # A prompt in rows 24 and 25: an answer out of range is asked again below it; the page stays.
@@ -66,14 +66,14 @@ tmux_type 19
 tmux_send Enter
 tmux_wait_for ">19"
 sleep 0.2
-tmux_expect_screen "Input File = K.BIN
+tmux_expect_screen "Input File = k.bin
 $(letters_page 602)
 Enter Printer Length (20-255) >19
 Enter Printer Length (20-255) >"
 tmux_type 30
 tmux_send Enter
 sleep 0.3
-tmux_expect_screen "Input File = K.BIN
+tmux_expect_screen "Input File = k.bin
 $(letters_page 602)"
 tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q after the prompt: exit status"
@@ -89,11 +89,11 @@ tmux_send Down
 sleep 0.3
 tmux_send Escape
 sleep 0.5
-tmux_expect_screen "Input File = K.BIN
+tmux_expect_screen "Input File = k.bin
 $(letters_page 1)"
 tmux_send End
 tmux_wait_for "Starting Byte =  602"
-tmux_expect_screen "Input File = K.BIN
+tmux_expect_screen "Input File = k.bin
 $(letters_page 602)"
 tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q after Escape: exit status"

@@ -1,7 +1,8 @@
-// Fuzz target: the command line (tail, split, classification) and the reading of replies as
+// Fuzz target: the command line (arguments, split, classification) and the reading of replies as
 // texts and as 16- and 64-bit numbers, with the properties each must keep for any bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,28 +23,15 @@ std::string withoutBlanks(std::string_view s) {
     return out;
 }
 
-void checkCommandLine(const std::vector<std::string>& arguments) {
-    const std::string tail = commandTail(arguments);
-    require(tail.empty() || tail.front() != ' ', "command tail begins with a blank");
-    for (char c : tail) {
-        require(!(c >= 'a' && c <= 'z'), "command tail not upper-cased");
-        require(c != '\r' && c != '\0', "command tail holds CR or NUL");
-    }
-    std::vector<std::string> tokens;
-    try {
-        tokens = splitCommandTail(tail);
-    } catch (const CommandLineError&) {
-        return;
-    }
-    require(tokens.size() <= 5, "more than five tokens");
+std::string joinedByBlanks(const std::vector<std::string>& arguments) {
     std::string joined;
-    for (const std::string& token : tokens) {
-        require(!token.empty(), "empty token");
-        require(token.find(' ') == std::string::npos, "token holds a blank");
-        require(token.find('/', 1) == std::string::npos, "token holds a '/' after its first character");
-        joined += token;
-    }
-    require(joined == withoutBlanks(tail), "tokens lose or add characters");
+    for (std::size_t i = 0; i < arguments.size(); ++i) joined += (i > 0 ? " " : "") + arguments[i];
+    return joined;
+}
+
+PathKind nothingExists(const std::string&) { return PathKind::none; }
+
+void classify(const std::vector<CommandToken>& tokens) {
     RunState state;
     try {
         classifyTokens(tokens, state);
@@ -53,6 +41,49 @@ void checkCommandLine(const std::vector<std::string>& arguments) {
     require(state.inGiven || state.inName.empty(), "input name without inGiven");
     require(state.defGiven || state.defName.empty(), "definition name without defGiven");
     require(state.outGiven || state.outName.empty(), "output name without outGiven");
+}
+
+// With nothing on the file system the arguments split as their join by blanks does; with a
+// file system where every name exists each path token is one whole argument.
+void checkCommandLine(const std::vector<std::string>& arguments, bool directoriesEverywhere) {
+    const std::vector<std::string> kept = commandArguments(arguments);
+    for (const std::string& argument : kept) {
+        require(argument.find('\r') == std::string::npos && argument.find('\0') == std::string::npos,
+                "an argument holds CR or NUL after the cut");
+    }
+    std::vector<CommandToken> tokens;
+    try {
+        tokens = splitArguments(arguments, nothingExists);
+    } catch (const CommandLineError&) {
+        return;
+    }
+    require(tokens.size() <= 5, "more than five tokens");
+    std::string joined;
+    for (const CommandToken& token : tokens) {
+        require(!token.path, "a path token where nothing exists");
+        require(!token.text.empty(), "empty token");
+        require(token.text.find(' ') == std::string::npos, "token holds a blank");
+        require(token.text.find('/', 1) == std::string::npos, "token holds a '/' after its first character");
+        joined += token.text;
+    }
+    require(joined == withoutBlanks(joinedByBlanks(kept)), "tokens lose or add characters");
+    classify(tokens);
+
+    const PathProbe everywhere = [directoriesEverywhere](const std::string&) {
+        return directoriesEverywhere ? PathKind::directory : PathKind::other;
+    };
+    try {
+        tokens = splitArguments(arguments, everywhere);
+    } catch (const CommandLineError&) {
+        return;
+    }
+    require(tokens.size() <= 5, "more than five tokens");
+    for (const CommandToken& token : tokens) {
+        if (token.path) {
+            require(std::find(kept.begin(), kept.end(), token.text) != kept.end(), "a path token is no argument");
+        }
+    }
+    classify(tokens);
 }
 
 void checkNumber(std::string_view reply) {
@@ -82,11 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     switch (data.ConsumeIntegralInRange<int>(0, 2)) {
     case 0: {
+        const bool directories = data.ConsumeBool();
         std::vector<std::string> arguments;
         while (data.remaining_bytes() > 0 && arguments.size() < 12) {
             arguments.push_back(data.ConsumeRandomLengthString(64));
         }
-        checkCommandLine(arguments);
+        checkCommandLine(arguments, directories);
         break;
     }
     case 1: {
@@ -107,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const std::string reply = data.ConsumeRemainingBytesAsString();
         checkNumber(reply);
         checkText(reply);
-        checkCommandLine({reply});
+        checkCommandLine({reply}, false);
         break;
     }
     }

@@ -1,38 +1,46 @@
-// The command tail, the tokenizer and the classification, as tables of command lines.
+// The command arguments, the tokenizer with its Linux path rules, and the classification, as
+// tables of command lines; the path rules run against real files in a temporary directory.
 #include "startup/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "startup/linux_path.h"
 #include "startup/run_state.h"
+#include "support/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using Tokens = std::vector<CommandToken>;
 
-TEST(CommandTail, PreparesTheJoinedArguments) {
-    struct Case {
-        const char* description;
-        Strings arguments;
-        std::string tail;
-    };
-    const Case cases[] = {
-        {"no arguments", {}, ""},
-        {"blanks only", {"   ", ""}, ""},
-        {"joined by single blanks, upper-cased", {"data.bin", "/d:x.def"}, "DATA.BIN /D:X.DEF"},
-        {"an argument keeps its blanks", {"a  b"}, "A  B"},
-        {"leading blanks removed, trailing kept", {"  a ", ""}, "A  "},
-        {"only a to z change", {"\xe4\xfc-z{}"}, "\xe4\xfc-Z{}"},
-        {"cut before a carriage return", {"a\rb", "c"}, "A"},
-        {"a tab is kept", {"a\tb"}, "A\tB"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(commandTail(c.arguments), c.tail) << c.description;
+PathKind nothingExists(const std::string&) { return PathKind::none; }
+
+// The tokens as one line: each in brackets, a path token marked with "=".
+std::string shown(const Tokens& tokens) {
+    std::string text;
+    for (const CommandToken& token : tokens) text += (token.path ? "[=" : "[") + token.text + "]";
+    return text;
 }
 
-TEST(CommandTail, CutBeforeNul) {
-    EXPECT_EQ(commandTail({std::string("ab\0cd", 5)}), "AB");
+TEST(CommandArguments, CutBeforeTheFirstCarriageReturnOrNul) {
+    struct Case {
+        Strings arguments;
+        Strings kept;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"a", "b"}, {"a", "b"}},
+        {{"a\rb", "c"}, {"a"}},
+        {{"a", std::string("b\0c", 3), "d"}, {"a", "b"}},
+        {{"\r"}, {""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(commandArguments(c.arguments), c.kept);
 }
 
 TEST(SplitCommandTail, SplitsAtBlanksAndBeforeSlashes) {
@@ -47,10 +55,12 @@ TEST(SplitCommandTail, SplitsAtBlanksAndBeforeSlashes) {
         {"DATA.BIN/P", {"DATA.BIN", "/P"}},
         {"/D:X.DEF/O:Y/P", {"/D:X.DEF", "/O:Y", "/P"}},
         {"A  ", {"A"}},
+        {"  A", {"A"}},
         {"/", {"/"}},
         {"//", {"/", "/"}},
         {"A\tB", {"A\tB"}},
         {"DIR/SUB", {"DIR", "/SUB"}},
+        {"data.bin/p", {"data.bin", "/p"}},
         {"A B C D E", {"A", "B", "C", "D", "E"}},
     };
     for (const Case& c : cases) EXPECT_EQ(splitCommandTail(c.tail), c.tokens) << c.tail;
@@ -59,6 +69,102 @@ TEST(SplitCommandTail, SplitsAtBlanksAndBeforeSlashes) {
 TEST(SplitCommandTail, SixthTokenIsAnError) {
     EXPECT_THROW(splitCommandTail("A B C D E F"), CommandLineError);
     EXPECT_THROW(splitCommandTail("/P/P/P/P/P/P"), CommandLineError);
+}
+
+// Where nothing exists, the arguments split as their join by single blanks does.
+TEST(SplitArguments, WithoutPathsSplitAsTheJoinedTail) {
+    const Strings lines[] = {
+        {"data.bin", "/d:x.def", "/P"},
+        {"  a ", "", "b/p"},
+        {"/O:OUT.TXT/P", "DATA.BIN/P"},
+        {"a b", "c"},
+        {"/D:X.DEF /P"},
+        {"/D:", "/o:"},
+    };
+    for (const Strings& arguments : lines) {
+        std::string joined;
+        for (const std::string& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
+        Tokens expected;
+        for (std::string& token : splitCommandTail(joined)) expected.push_back({token, false});
+        EXPECT_EQ(splitArguments(arguments, nothingExists), expected) << joined;
+    }
+}
+
+TEST(SplitArguments, SixthTokenAcrossArgumentsIsAnError) {
+    EXPECT_THROW(splitArguments({"a", "b", "c", "d", "e", "f"}, nothingExists), CommandLineError);
+    EXPECT_THROW(splitArguments({"/bin/sh", "a b c d/e"}, linuxPathKind), CommandLineError);
+    EXPECT_EQ(splitArguments({"a", "b", "c", "d", "e"}, nothingExists).size(), 5u);
+}
+
+// "/P" stays the switch whatever the file system holds.
+TEST(SplitArguments, ExactlySlashPIsNeverAPath) {
+    auto everything = [](const std::string&) { return PathKind::other; };
+    EXPECT_EQ(shown(splitArguments({"/P"}, everything)), "[/P]");
+    EXPECT_EQ(shown(splitArguments({"/p"}, everything)), "[/p]");
+    EXPECT_EQ(shown(splitArguments({"/PX"}, everything)), "[=/PX]");
+}
+
+class LinuxPathArguments : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(work_ / "examples");
+        fs::create_directories(work_ / "defs");
+        fs::create_directories(work_ / "out");
+        for (const fs::path& file : {root_ / "x", work_ / "x", work_ / "examples" / "SAMPLE.BIN",
+                                     work_ / "defs" / "conv.def", work_ / "my file.bin", work_ / "DATA.BIN"})
+            std::ofstream(file) << "bytes";
+        previous_ = fs::current_path();
+        fs::current_path(work_);
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    TempDir dir_{"trelvix-arguments"};
+    const fs::path root_ = dir_.path();
+    const fs::path work_ = root_ / "work";
+    fs::path previous_;
+};
+
+TEST_F(LinuxPathArguments, EachArgumentGivesItsTokens) {
+    const std::string blankName = (work_ / "my file.bin").string();
+    struct Case {
+        Strings arguments;
+        std::string tokens;
+    };
+    const Case cases[] = {
+        {{"/bin/sh"}, "[=/bin/sh]"},
+        {{"examples/SAMPLE.BIN"}, "[=examples/SAMPLE.BIN]"},
+        {{"./x"}, "[=./x]"},
+        {{"../x"}, "[=../x]"},
+        {{blankName}, "[=" + blankName + "]"},
+        {{"my file.bin"}, "[=my file.bin]"},
+        {{"/dev/null"}, "[=/dev/null]"},
+        {{"examples"}, "[examples]"},
+        {{"examples/"}, "[=examples/]"},
+        {{"/D:defs/conv.def"}, "[/D:defs/conv.def]"},
+        {{"/d:defs/conv.def"}, "[/d:defs/conv.def]"},
+        {{"/O:out/new.bin"}, "[/O:out/new.bin]"},
+        {{"/O:" + blankName}, "[/O:" + blankName + "]"},
+        {{"/O:OUT.TXT/P"}, "[/O:OUT.TXT][/P]"},
+        {{"/O:nodir/new.bin"}, "[/O:nodir][/new.bin]"},
+        {{"/D:DATA.BIN/P"}, "[/D:DATA.BIN][/P]"},
+        {{"/P"}, "[/P]"},
+        {{"DATA.BIN/P"}, "[DATA.BIN][/P]"},
+        {{"examples/SAMPLE.BIN/P"}, "[examples][/SAMPLE.BIN][/P]"},
+        {{"no such/file"}, "[no][such][/file]"},
+        {{"/X"}, "[/X]"},
+        {{"./x", "/D:defs/conv.def", "/O:out/new.bin", "/p"}, "[=./x][/D:defs/conv.def][/O:out/new.bin][/p]"},
+        {{"../x\r", "more"}, "[=../x]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown(splitArguments(c.arguments, linuxPathKind)), c.tokens) << c.arguments[0];
+}
+
+TEST_F(LinuxPathArguments, PathTokensAreInputNamesAsWritten) {
+    RunState state;
+    classifyTokens(splitArguments({"/dev/null", "/d:defs/conv.def", "/O:out/New.bin", "/p"}, linuxPathKind), state);
+    EXPECT_TRUE(state.inGiven && state.defGiven && state.outGiven && state.parseWanted);
+    EXPECT_EQ(state.inName, "/dev/null");
+    EXPECT_EQ(state.defName, "defs/conv.def");
+    EXPECT_EQ(state.outName, "out/New.bin");
 }
 
 // What the classification left, in one line: I:, D: and O: with the name for each given flag,
@@ -81,8 +187,11 @@ TEST(ClassifyTokens, FillsNamesAndSwitchesOrFails) {
     };
     const Case cases[] = {
         {"DATA.BIN", false, "I:DATA.BIN"},
+        {"data.bin", false, "I:data.bin"},
         {"DATA.BIN /D:SALES.DEF /P", false, "I:DATA.BIN D:SALES.DEF P"},
+        {"Data.Bin/d:Sales.Def/p", false, "I:Data.Bin D:Sales.Def P"},
         {"/P /O:OUT.TXT /D:X", false, "D:X O:OUT.TXT P"},
+        {"/o:out.txt", false, "O:out.txt"},
         {"/D:", false, "D:"},
         {"/O:", false, "O:"},
         {"/X", false, "I:/X"},
@@ -92,9 +201,12 @@ TEST(ClassifyTokens, FillsNamesAndSwitchesOrFails) {
         {"/DX", true, ""},
         {"/O=OUT", true, ""},
         {"/PX", true, ""},
+        {"/px", true, ""},
         {"/P/P", true, "P"},
+        {"/p/P", true, "P"},
         {"A B", true, "I:A"},
         {"/D:X /D:Y", true, "D:X"},
+        {"/d:x /D:y", true, "D:x"},
         {"/O:X /O:Y", true, "O:X"},
         {"A /DX /O:Y", true, "I:A"},
         {"A/P B/D:C", true, "I:A P"},
@@ -103,7 +215,7 @@ TEST(ClassifyTokens, FillsNamesAndSwitchesOrFails) {
         RunState state;
         bool failed = false;
         try {
-            classifyTokens(splitCommandTail(c.tail), state);
+            classifyTokens(splitArguments({c.tail}, nothingExists), state);
         } catch (const CommandLineError&) {
             failed = true;
         }
@@ -114,17 +226,17 @@ TEST(ClassifyTokens, FillsNamesAndSwitchesOrFails) {
 
 TEST(ClassifyTokens, NamesBeforeTheViolationStay) {
     RunState state;
-    EXPECT_THROW(classifyTokens(splitCommandTail("/O:OUT A B"), state), CommandLineError);
+    EXPECT_THROW(classifyTokens(splitArguments({"/O:OUT", "A", "B"}, nothingExists), state), CommandLineError);
     EXPECT_EQ(state.outName, "OUT");
     EXPECT_EQ(state.inName, "A");
 }
 
-TEST(ClassifyTokens, LowerCaseSwitchesWorkThroughTheTail) {
-    RunState state;
-    classifyTokens(splitCommandTail(commandTail({"data.bin/p", "/d:sales.def"})), state);
-    EXPECT_TRUE(state.parseWanted);
-    EXPECT_EQ(state.inName, "DATA.BIN");
-    EXPECT_EQ(state.defName, "SALES.DEF");
+TEST(ClassifyTokens, APathTokenIsAnInputNameWhateverItBeginsWith) {
+    for (const char* path : {"/dev/null", "/proc/self", "/opt/x", "/D:x/y"}) {
+        RunState state;
+        classifyTokens({{path, true}}, state);
+        EXPECT_EQ(summary(state), std::string("I:") + path);
+    }
 }
 
 }  // namespace

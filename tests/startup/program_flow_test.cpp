@@ -61,7 +61,8 @@ void standInTranslator(RunState& state, Console&) { endProgram(0, "translator " 
 struct Outcome {
     std::string transcript;  // after the banner
     int status = -1;
-    std::string end;  // the stand-in that ran with the files open, or the diagnostic
+    std::string end;      // the stand-in that ran with the files open
+    std::string reports;  // the lines for standard error after the end, each ended by "\n"
     RunState state;
 };
 
@@ -96,6 +97,7 @@ protected:
             outcome.status = end.status;
             outcome.end = end.diagnostic;
         }
+        for (const std::string& line : s.console.reportsAfterRestore()) outcome.reports += line + "\n";
         std::string transcript = s.display.transcript;
         EXPECT_EQ(transcript.substr(0, std::string(banner).size()), banner);
         outcome.transcript = transcript.substr(std::min(transcript.size(), std::string(banner).size()));
@@ -176,34 +178,34 @@ TEST_F(ProgramFlow, CommandLinesAndPrompts) {
         {"a command-line error keeps what the checks found before it",
          {"c:x", "/d:nosuch.def"},
          "\nq",
-         "Errors in Command parameters\nInput File >\nDefinition File was not found-NOSUCH.DEF\n"
+         "Errors in Command parameters\nInput File >\nDefinition File was not found-nosuch.def\n"
          "Options (Q=Quit,N=New Name,A=All New Names) >Q\n",
          0,
          ""},
         {"/P on the command line: no parse question",
          {"nosuch.bin/p"},
          "ndata.bin\nsales.def\nout.txt\n",
-         "Input File was not found-NOSUCH.BIN\nOptions (Q=Quit,N=New Name,A=All New Names) >N\n"
+         "Input File was not found-nosuch.bin\nOptions (Q=Quit,N=New Name,A=All New Names) >N\n"
          "Input File >data.bin\nDefinition File >sales.def\nOutput File >out.txt\n",
          0,
          "translator 123"},
         {"a missing input name: message, N, the prompt again",
          {"nosuch.bin", ""},
          "xn" "data.bin\n\n",
-         "Input File was not found-NOSUCH.BIN\nOptions (Q=Quit,N=New Name,A=All New Names) >N\n"
+         "Input File was not found-nosuch.bin\nOptions (Q=Quit,N=New Name,A=All New Names) >N\n"
          "Input File >data.bin\nDefinition File >\n",
          0,
          "viewer 1"},
         {"a missing input name: Q ends",
          {"nosuch.bin", ""},
          "q",
-         "Input File was not found-NOSUCH.BIN\nOptions (Q=Quit,N=New Name,A=All New Names) >Q\n",
+         "Input File was not found-nosuch.bin\nOptions (Q=Quit,N=New Name,A=All New Names) >Q\n",
          0,
          ""},
         {"only a missing definition file named: input is asked first",
          {"/d:nosuch.def"},
          "\nq",
-         "Input File >\nDefinition File was not found-NOSUCH.DEF\n"
+         "Input File >\nDefinition File was not found-nosuch.def\n"
          "Options (Q=Quit,N=New Name,A=All New Names) >Q\n",
          0,
          ""},
@@ -221,7 +223,7 @@ TEST_F(ProgramFlow, CommandLinesAndPrompts) {
          0,
          ""},
         {"a directory is not found", {"adir"}, "q",
-         "Input File was not found-ADIR\nOptions (Q=Quit,N=New Name,A=All New Names) >Q\n", 0, ""},
+         "Input File was not found-adir\nOptions (Q=Quit,N=New Name,A=All New Names) >Q\n", 0, ""},
         {"only an output name: the file is made, then no input file",
          {"/o:made.txt"},
          "",
@@ -237,61 +239,61 @@ TEST_F(ProgramFlow, CommandLinesAndPrompts) {
 }
 
 TEST_F(ProgramFlow, OpenFailuresAndTheRecoveryMenu) {
-    // "D*.BIN" passes the check (data.bin matches) and cannot be opened.
+    // "d*.bin" passes the check (data.bin matches) and cannot be opened.
     const FlowCase cases[] = {
         {"R repeats message and menu, Q ends",
          {"d*.bin"},
          "xrq",
-         "Unable to Open Input File D*.BIN\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >R\n"
-         "Unable to Open Input File D*.BIN\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >Q\n",
+         "Unable to Open Input File d*.bin\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >R\n"
+         "Unable to Open Input File d*.bin\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >Q\n",
          0,
          ""},
         {"N asks only the failed name again",
          {"data.bin", "/d:s*.def", "/o:out.txt"},
          "nsales.def\n",
-         "Unable to Open Definition File S*.DEF\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
+         "Unable to Open Definition File s*.def\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
          "Definition File >sales.def\n",
          0,
          "viewer 123"},
         {"N after a failed input asks the input name only and opens from it",
          {"d*.bin", "/d:sales.def", "/o:out.txt"},
          "ndata.bin\n",
-         "Unable to Open Input File D*.BIN\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
+         "Unable to Open Input File d*.bin\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
          "Input File >data.bin\n",
          0,
          "viewer 123"},
         {"N after a failed input answered empty: the definition is not asked again",
          {"d*.bin", "/d:sales.def"},
          "n\n",
-         "Unable to Open Input File D*.BIN\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
+         "Unable to Open Input File d*.bin\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
          "Input File >\nNo Input File\n",
          1,
          ""},
         {"N after a failed output asks the output name and the parse question",
          {"data.bin", "/d:sales.def", "/o:nodir\\x.txt"},
          "nout.txt\ny",
-         "Unable to Open Output File NODIR\\X.TXT\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
+         "Unable to Open Output File nodir\\x.txt\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
          "Output File >out.txt\nParse File (Y/N)?Y\n",
          0,
          "translator 123"},
         {"N after a failed output with /P: no parse question",
          {"data.bin", "/d:sales.def", "/o:nodir\\x.txt", "/p"},
          "nout.txt\n",
-         "Unable to Open Output File NODIR\\X.TXT\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
+         "Unable to Open Output File nodir\\x.txt\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
          "Output File >out.txt\n",
          0,
          "translator 123"},
         {"N after a failed output answered empty leaves no output file",
          {"data.bin", "/d:sales.def", "/o:nodir\\x.txt", "/p"},
          "n\n",
-         "Unable to Open Output File NODIR\\X.TXT\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
+         "Unable to Open Output File nodir\\x.txt\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >N\n"
          "Output File >\nNo Output File\n",
          1,
          ""},
         {"A closes everything and asks every name",
          {"data.bin", "/d:s*.def"},
          "a\n\n",
-         "Unable to Open Definition File S*.DEF\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >A\n"
+         "Unable to Open Definition File s*.def\nOption (R=Retry,Q=Quit,N=New File,A=All New Files) >A\n"
          "Input File >\nDefinition File >\n",
          0,
          ""},
@@ -301,6 +303,15 @@ TEST_F(ProgramFlow, OpenFailuresAndTheRecoveryMenu) {
         TearDown();
         SetUp();
     }
+}
+
+// Each failure shown gets one line with the system's reason, however often it is retried.
+TEST_F(ProgramFlow, OpenFailuresLeaveTheirReasonForStandardError) {
+    EXPECT_EQ(run({"d*.bin"}, "rrrq").reports, "trelvix: d*.bin: wildcards in a file name\n");
+    EXPECT_EQ(run({"data.bin", "/d:s*.def", "/o:nodir\\x.txt"}, "nsales.def\nq").reports,
+              "trelvix: s*.def: wildcards in a file name\n"
+              "trelvix: nodir\\x.txt: open: No such file or directory\n");
+    EXPECT_EQ(run({"data.bin"}, "").reports, "");
 }
 
 TEST_F(ProgramFlow, OptionRChosenManyTimesKeepsTheStackFlat) {
@@ -321,13 +332,13 @@ TEST_F(ProgramFlow, OptionAChosenManyTimesKeepsTheStackFlat) {
     std::string round = "Option (R=Retry,Q=Quit,N=New File,A=All New Files) >A\nInput File >d*.bin\nDefinition File >\n"
                         "Unable to Open Input File d*.bin\n";
     EXPECT_NE(outcome.transcript.rfind(round), std::string::npos);
-    EXPECT_EQ(outcome.transcript.size(), std::string("Unable to Open Input File D*.BIN\n").size() + 5000 * round.size() +
+    EXPECT_EQ(outcome.transcript.size(), std::string("Unable to Open Input File d*.bin\n").size() + 5000 * round.size() +
                                              std::string("Option (R=Retry,Q=Quit,N=New File,A=All New Files) >Q\n").size());
 }
 
 TEST_F(ProgramFlow, OptionAClosesEveryOpenFile) {
     Outcome outcome = run({"data.bin", "/d:sales.def", "/o:nosuch\\out.txt"}, "a\n\n");
-    EXPECT_NE(outcome.transcript.find("Unable to Open Output File NOSUCH\\OUT.TXT\n"), std::string::npos);
+    EXPECT_NE(outcome.transcript.find("Unable to Open Output File nosuch\\out.txt\n"), std::string::npos);
     EXPECT_FALSE(outcome.state.files.input.has_value());
     EXPECT_FALSE(outcome.state.files.definition.has_value());
     EXPECT_EQ(outcome.state.retryStage, 0);
@@ -364,8 +375,8 @@ TEST_F(ProgramFlow, DefinitionFoundUnderDefPath) {
     for (const char* defPath : {"defs", "defs\\", "DEFS/"}) {
         Outcome outcome = run({"data.bin", "/d:extra.def"}, "", (root_ / defPath).string().c_str());
         EXPECT_EQ(outcome.end, "viewer 12") << defPath;
-        std::string expected = (root_ / "defs").string() + "\\EXTRA.DEF";
-        if (std::string(defPath) == "DEFS/") expected = (root_ / "DEFS/").string() + "\\EXTRA.DEF";
+        std::string expected = (root_ / "defs").string() + "\\extra.def";
+        if (std::string(defPath) == "DEFS/") expected = (root_ / "DEFS/").string() + "\\extra.def";
         EXPECT_EQ(outcome.state.defName, expected) << defPath;
     }
     EXPECT_EQ(definitionDirectory(nullptr), "");
@@ -381,6 +392,7 @@ TEST_F(ProgramFlow, TheDefinitionFileCompletesTheNames) {
         const char* transcript;
         int status;
         const char* end;
+        const char* reports = "";
     };
     const Case cases[] = {
         {"INFILE and OUTFILE used when nothing else was named",
@@ -401,26 +413,30 @@ TEST_F(ProgramFlow, TheDefinitionFileCompletesTheNames) {
          {"nosuch.bin", ""},
          "Unable to Open Input File nosuch.bin\nfrom Definition File\n",
          1,
-         "trelvix: nosuch.bin: open: No such file or directory"},
+         "",
+         "trelvix: nosuch.bin: open: No such file or directory\n"},
         {"OUTFILE cannot be made",
          {"data.bin", "/d:sales.def"},
          {"", "nosuch/out.txt"},
          "Unable to Open Output File nosuch/out.txt\nfrom Definition File\n",
          1,
-         "trelvix: nosuch/out.txt: open: No such file or directory"},
+         "",
+         "trelvix: nosuch/out.txt: open: No such file or directory\n"},
         {"translation without an output file", {"data.bin", "/d:sales.def", "/p"}, {"", ""}, "No Output File\n", 1, ""},
         {"the file ends inside a statement",
          {"data.bin", "/d:sales.def"},
          {"", "", 5},
-         "Errors in Definition File SALES.DEF\n",
+         "Errors in Definition File sales.def\n",
          1,
-         "trelvix: SALES.DEF:1:2: end of file inside PARSE section"},  // the file holds one byte
+         "",
+         "trelvix: sales.def:1:2: end of file inside PARSE section\n"},  // the file holds one byte
         {"a fault in the definition file",
          {"data.bin", "/d:sales.def"},
          {"", "", 0, true},
-         "Errors in Definition File SALES.DEF\n",
+         "Errors in Definition File sales.def\n",
          1,
-         "trelvix: SALES.DEF:3:7: PARSE expected"},
+         "",
+         "trelvix: sales.def:3:7: PARSE expected\n"},
     };
     for (const Case& c : cases) {
         definitionScript = c.script;
@@ -428,6 +444,7 @@ TEST_F(ProgramFlow, TheDefinitionFileCompletesTheNames) {
         EXPECT_EQ(outcome.transcript, c.transcript) << c.description;
         EXPECT_EQ(outcome.status, c.status) << c.description;
         EXPECT_EQ(outcome.end, c.end) << c.description;
+        EXPECT_EQ(outcome.reports, c.reports) << c.description;
         EXPECT_LE(definitionReads, 1) << c.description;
         EXPECT_FALSE(fs::exists("nosuch.bin")) << c.description;
         TearDown();

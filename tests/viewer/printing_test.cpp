@@ -108,7 +108,7 @@ struct PrintRig : ViewerRig {
         printRange(state, console, steps);
     }
     std::ostringstream diagnostics;
-    StepRunner steps{console, diagnostics};
+    StepRunner steps{console, diagnostics, state.inName};
 };
 
 TEST(Printing, WorkedExampleSheet) {
@@ -614,8 +614,10 @@ TEST(Printing, StreamModeGivesUpAfterRepeatedFailures) {
     rig.display.isScripted = true;
     rig.print(1, bigFile);
     EXPECT_EQ(rig.display.pauses, StepRunner::scriptedFailureLimit - 1);
-    EXPECT_EQ(rig.diagnostics.str(),
-              "trelvix: reading the input file: read: the input file ends before byte 131067\n");
+    // The reason is left for after the end, with the file's name, once.
+    EXPECT_EQ(rig.diagnostics.str(), "");
+    EXPECT_EQ(rig.console.reportsAfterRestore(),
+              std::vector<std::string>{"trelvix: DATA.BIN: read: the input file ends before byte 131067"});
     EXPECT_EQ(layoutOf(rig.printer.bytes).back(), "F");
     EXPECT_FALSE(rig.state.printingActive);
 }

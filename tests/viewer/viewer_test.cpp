@@ -188,7 +188,7 @@ TEST(KeyLoop, EmptyFileEndsWithoutClearing) {
 
 TEST(KeyLoop, EndOfTheKeysEndsAsBreak) {
     ViewerRig rig(countingBytes(10));
-    EXPECT_EQ(runViewer(rig), 0);
+    EXPECT_EQ(runViewer(rig), breakStatus);
     EXPECT_EQ(rig.display.transcript.substr(rig.display.transcript.size() - 8), "*Break*\n");
 }
 
@@ -238,9 +238,12 @@ TEST(KeyLoop, PageThatCannotBeReadIsGivenUpWithEscape) {
     // End fails and is given up: the page of byte 1 stays, so Home draws nothing.
     EXPECT_EQ(drawnPages(rig.display.transcript), (std::vector<long long>{1, 400}));
     EXPECT_EQ(rig.display.pauses, 2);
+    // One line for after the end, not one for each repetition.
+    EXPECT_EQ(rig.console.reportsAfterRestore(),
+              std::vector<std::string>{"trelvix: DATA.BIN: read: the input file ends before byte 1000"});
 }
 
-TEST(KeyLoop, StreamModeGivesUpAPageWithOneLineOnStandardError) {
+TEST(KeyLoop, StreamModeGivesUpAPageWithOneLineForAfterTheEnd) {
     ViewerRig rig(countingBytes(1000));
     rig.display.isScripted = true;
     typeEach(rig, {ext(scan::end), ch('Q')});
@@ -252,9 +255,10 @@ TEST(KeyLoop, StreamModeGivesUpAPageWithOneLineOnStandardError) {
     };
     testing::internal::CaptureStderr();
     EXPECT_EQ(runViewer(rig), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "trelvix: drawing the page: read: the input file ends before byte 1000\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(drawnPages(rig.display.transcript), std::vector<long long>{1});
+    EXPECT_EQ(rig.console.reportsAfterRestore(),
+              std::vector<std::string>{"trelvix: DATA.BIN: read: the input file ends before byte 1000"});
 }
 
 TEST(KeyLoop, FirstPageGivenUpIsDrawnByTheNextKey) {
