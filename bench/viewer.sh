@@ -79,7 +79,8 @@ awk -v b="$base_cpu" -v f="$first_cpu" -v e="$end_cpu" -v j="$jump_cpu" \
 # rounds (A B A B ...), each run pinned to BENCH_CORES when set (e.g. BENCH_CORES=7,8). Ratios
 # are xxd's time over trelvix's per round (above 1: trelvix is faster), as the median and
 # min-max. With BASE=path/to/an/older/trelvix the older program runs in the same rounds, and its
-# listing must be byte-identical (sha256).
+# listing must be byte-identical (sha256); the file's name is in capitals, so that a program from
+# before names were kept as typed prints the same sheet headers.
 listing_rounds=${ROUNDS:-7}
 listing_pin=()
 [[ -n "${BENCH_CORES:-}" ]] && listing_pin=(taskset -c "$BENCH_CORES")
@@ -91,7 +92,7 @@ if [[ -d /dev/shm && -w /dev/shm ]]; then
     trap 'rm -rf "$work" "$listing_shm"' EXIT
     listing_sinks=(file memory null)
 fi
-head -c 64M /dev/urandom >listing.bin
+head -c 64M /dev/urandom >LISTING.BIN
 printf 'FQ' >keys.listing
 xxd=$(command -v xxd)
 
@@ -111,13 +112,13 @@ listing_run() {
     local out
     out=$(sink_path "$3" "$1")
     [[ $3 == null ]] || rm -f "$out"
-    TRELVIX_PRINTER="$out" wall keys.listing /dev/null "$2" listing.bin >>"$1.$3"
+    TRELVIX_PRINTER="$out" wall keys.listing /dev/null "$2" LISTING.BIN >>"$1.$3"
 }
 xxd_run() {
     local out
     out=$(sink_path "$1" xxd)
     [[ $1 == null ]] || rm -f "$out"
-    wall listing.bin "$out" "$xxd" -c 19 >>"xxd.$1"
+    wall LISTING.BIN "$out" "$xxd" -c 19 >>"xxd.$1"
 }
 rm -f new.* base.* xxd.*
 for ((round = 0; round < listing_rounds; round++)); do
@@ -150,9 +151,9 @@ for sink in "${listing_sinks[@]}"; do
     fi
     echo
 done
-read -r pcpu prss < <(TRELVIX_PRINTER="$(sink_path "${listing_sinks[1]}" rss)" measure 1 keys.listing "$trelvix" listing.bin)
+read -r pcpu prss < <(TRELVIX_PRINTER="$(sink_path "${listing_sinks[1]}" rss)" measure 1 keys.listing "$trelvix" LISTING.BIN)
 echo "F to ${listing_sinks[1]}: ${pcpu} ms CPU, ${prss} KiB max RSS"
-rm -f new.out base.out xxd.out listing.bin
+rm -f new.out base.out xxd.out LISTING.BIN
 [[ -z "$listing_shm" ]] || rm -rf "$listing_shm"
 # ---- end of the F listing section ----
 
