@@ -16,11 +16,15 @@ cat >runstat.c <<'C'
 #include <stdio.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-/* runstat KEYS OUT PROGRAM ARGS...: prints user+sys in microseconds and the peak RSS in KiB. */
+/* runstat KEYS OUT PROGRAM ARGS...: prints user+sys in microseconds, the peak RSS in KiB and the
+   wall time in microseconds. */
 int main(int argc, char **argv) {
+    struct timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(argv[1], O_RDONLY), out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -30,8 +34,9 @@ int main(int argc, char **argv) {
     }
     int status; struct rusage u;
     wait4(pid, &status, 0, &u);
-    printf("%ld %ld\n", (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec + u.ru_stime.tv_usec,
-           u.ru_maxrss);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    printf("%ld %ld %ld\n", (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec + u.ru_stime.tv_usec,
+           u.ru_maxrss, (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_nsec - a.tv_nsec) / 1000);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 C
@@ -68,67 +73,65 @@ awk -v b="$base_cpu" -v f="$first_cpu" -v e="$end_cpu" -v j="$jump_cpu" \
 }'
 
 # ---- The F listing against xxd -c 19 (self-contained section) ----
-# Wall time of F over a 64 MiB file, printed to a file and to /dev/null, against `xxd -c 19`
-# writing the same file to a file and to /dev/null: ROUNDS interleaved rounds (A B A B ...),
-# each run pinned to BENCH_CORES when set (e.g. BENCH_CORES=7,8). Ratios are xxd's time over
-# trelvix's (above 1: trelvix is faster), per round, as the median and min-max. With
-# BASE=path/to/an/older/trelvix the older program runs in the same rounds, and its listing must
-# be byte-identical (sha256).
+# Wall time of F over a 64 MiB file against `xxd -c 19` dumping it, each writing to a file
+# here, to a file in memory (/dev/shm, when it is there: the formatting apart from the disk) and
+# to /dev/null (a device, which the printer channel writes line by line): ROUNDS interleaved
+# rounds (A B A B ...), each run pinned to BENCH_CORES when set (e.g. BENCH_CORES=7,8). Ratios
+# are xxd's time over trelvix's per round (above 1: trelvix is faster), as the median and
+# min-max. With BASE=path/to/an/older/trelvix the older program runs in the same rounds, and its
+# listing must be byte-identical (sha256); the file's name is in capitals, so that a program from
+# before names were kept as typed prints the same sheet headers.
 listing_rounds=${ROUNDS:-7}
 listing_pin=()
 [[ -n "${BENCH_CORES:-}" ]] && listing_pin=(taskset -c "$BENCH_CORES")
 listing_base=${BASE:+$(realpath "$BASE")}
-cat >wallclock.c <<'C'
-#include <stdio.h>
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-#include <sys/wait.h>
-/* wallclock IN OUT PROGRAM ARGS...: runs PROGRAM with stdin from IN and stdout to OUT (made
-   anew), prints its wall time in microseconds; fails when it does. */
-int main(int argc, char **argv) {
-    struct timespec a, b;
-    clock_gettime(CLOCK_MONOTONIC, &a);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(argv[1], O_RDONLY), out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0); dup2(out, 1);
-        execvp(argv[3], argv + 3);
-        _exit(127);
-    }
-    int status;
-    waitpid(pid, &status, 0);
-    clock_gettime(CLOCK_MONOTONIC, &b);
-    printf("%ld\n", (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_nsec - a.tv_nsec) / 1000);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-C
-cc -O2 -o wallclock wallclock.c
-head -c 64M /dev/urandom >listing.bin
+listing_shm=
+listing_sinks=(file null)
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+    listing_shm=$(mktemp -d /dev/shm/trelvix-bench.XXXXXX)
+    trap 'rm -rf "$work" "$listing_shm"' EXIT
+    listing_sinks=(file memory null)
+fi
+head -c 64M /dev/urandom >LISTING.BIN
 printf 'FQ' >keys.listing
+xxd=$(command -v xxd)
 
-# listing_run NAME PROGRAM: one F listing to NAME.prn (made anew) and one to /dev/null; appends
-# the two times (microseconds) to NAME.file and NAME.null.
+# sink_path SINK NAME: where a run writes.
+sink_path() {
+    case $1 in
+    file) echo "$work/$2.out" ;;
+    memory) echo "$listing_shm/$2.out" ;;
+    null) echo /dev/null ;;
+    esac
+}
+# wall IN OUT PROGRAM ARGS...: the wall time (microseconds) of one pinned run.
+wall() { "${listing_pin[@]}" ./runstat "$@" | awk '{ print $3 }'; }
+# listing_run NAME PROGRAM SINK: one F listing printed to the sink (a file made anew); appends
+# the time to NAME.SINK.
 listing_run() {
-    rm -f "$1.prn"
-    TRELVIX_PRINTER="$work/$1.prn" "${listing_pin[@]}" ./wallclock keys.listing /dev/null "$2" listing.bin >>"$1.file"
-    TRELVIX_PRINTER=/dev/null "${listing_pin[@]}" ./wallclock keys.listing /dev/null "$2" listing.bin >>"$1.null"
+    local out
+    out=$(sink_path "$3" "$1")
+    [[ $3 == null ]] || rm -f "$out"
+    TRELVIX_PRINTER="$out" wall keys.listing /dev/null "$2" LISTING.BIN >>"$1.$3"
 }
 xxd_run() {
-    rm -f xxd.txt
-    "${listing_pin[@]}" ./wallclock listing.bin xxd.txt xxd -c 19 >>xxd.file
-    "${listing_pin[@]}" ./wallclock listing.bin /dev/null xxd -c 19 >>xxd.null
+    local out
+    out=$(sink_path "$1" xxd)
+    [[ $1 == null ]] || rm -f "$out"
+    wall LISTING.BIN "$out" "$xxd" -c 19 >>"xxd.$1"
 }
-rm -f new.file new.null base.file base.null xxd.file xxd.null
+rm -f new.* base.* xxd.*
 for ((round = 0; round < listing_rounds; round++)); do
-    listing_run new "$trelvix"
-    xxd_run
-    [[ -n "$listing_base" ]] && listing_run base "$listing_base"
+    for sink in "${listing_sinks[@]}"; do
+        listing_run new "$trelvix" "$sink"
+        xxd_run "$sink"
+        [[ -n "$listing_base" ]] && listing_run base "$listing_base" "$sink"
+    done
 done
-printed=$(stat -c %s new.prn)
-[[ $(grep -c $'\f' new.prn) -gt 0 ]] || { echo "the listing has no form feed"; exit 1; }
+printed=$(stat -c %s new.out)
+[[ $(grep -c $'\f' new.out) -gt 0 ]] || { echo "the listing has no form feed"; exit 1; }
 if [[ -n "$listing_base" ]]; then
-    [[ $(sha256sum <new.prn) == $(sha256sum <base.prn) ]] || { echo "the listings of $BASE and $trelvix differ"; exit 1; }
+    [[ $(sha256sum <new.out) == $(sha256sum <base.out) ]] || { echo "the listings of $BASE and $trelvix differ"; exit 1; }
 fi
 # ratios A B: per round A[i] / B[i]; prints "median (min-max)".
 ratios() {
@@ -136,19 +139,22 @@ ratios() {
         awk '{ r[NR] = $1 } END { printf "%.2f (%.2f-%.2f)", (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2), r[1], r[NR] }'
 }
 median_ms() { sort -n "$1" | awk '{ t[NR] = $1 } END { printf "%.0f", (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) / 1000 }'; }
-echo "== F listing of 64 MiB against xxd -c 19: $listing_rounds interleaved rounds on $("${listing_pin[@]}" nproc) cores${BENCH_CORES:+ ($BENCH_CORES)}"
+echo "== F listing of 64 MiB ($printed bytes printed) against xxd -c 19: $listing_rounds interleaved rounds" \
+    "on $("${listing_pin[@]}" nproc) cores${BENCH_CORES:+ ($BENCH_CORES)}"
 echo "   (xxd time / trelvix time per round: median (min-max); above 1 means trelvix is faster)"
-printf 'to a file:   trelvix %s ms, xxd %s ms (%d bytes printed): %s\n' "$(median_ms new.file)" "$(median_ms xxd.file)" \
-    "$printed" "$(ratios xxd.file new.file)"
-printf 'to /dev/null: trelvix %s ms, xxd %s ms: %s\n' "$(median_ms new.null)" "$(median_ms xxd.null)" "$(ratios xxd.null new.null)"
-if [[ -n "$listing_base" ]]; then
-    printf 'before (%s): to a file %s ms, %s; to /dev/null %s ms, %s\n' "$BASE" "$(median_ms base.file)" \
-        "$(ratios xxd.file base.file)" "$(median_ms base.null)" "$(ratios xxd.null base.null)"
-    printf 'after/before speed: to a file %s, to /dev/null %s\n' "$(ratios base.file new.file)" "$(ratios base.null new.null)"
-fi
-read -r pcpu prss < <(TRELVIX_PRINTER=/dev/null measure 1 keys.listing "$trelvix" listing.bin)
-echo "F to /dev/null: ${pcpu} ms CPU, ${prss} KiB max RSS"
-rm -f new.prn base.prn xxd.txt listing.bin
+for sink in "${listing_sinks[@]}"; do
+    printf '%-8s trelvix %5s ms, xxd %5s ms: %s' "$sink:" "$(median_ms "new.$sink")" "$(median_ms "xxd.$sink")" \
+        "$(ratios "xxd.$sink" "new.$sink")"
+    if [[ -n "$listing_base" ]]; then
+        printf '; before %5s ms: %s, after/before speed %s' "$(median_ms "base.$sink")" \
+            "$(ratios "xxd.$sink" "base.$sink")" "$(ratios "base.$sink" "new.$sink")"
+    fi
+    echo
+done
+read -r pcpu prss < <(TRELVIX_PRINTER="$(sink_path "${listing_sinks[1]}" rss)" measure 1 keys.listing "$trelvix" LISTING.BIN)
+echo "F to ${listing_sinks[1]}: ${pcpu} ms CPU, ${prss} KiB max RSS"
+rm -f new.out base.out xxd.out LISTING.BIN
+[[ -z "$listing_shm" ]] || rm -rf "$listing_shm"
 # ---- end of the F listing section ----
 
 echo "== idle CPU while waiting for a key (2 s)"
