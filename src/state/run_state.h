@@ -43,7 +43,6 @@ struct RunState {
     // The viewer and printing. Byte positions are 1-based and 64-bit.
     std::int64_t pageStart = 0;
     std::int64_t fileLength = 0;
-    int printerWidth = 0;
     int printerLength = 0;
     int pageSize = 0;
     int lineWidth = 0;

@@ -1,5 +1,4 @@
-// printRange: the stop check, the exchange of the viewer's values for the listing's, sheets,
-// blocks and dump lines, and the end of the listing. Every printer item is taken into the
+// printRange: the stop check, sheets, blocks and dump lines, and the end of the listing. Every printer item is taken into the
 // printer channel and then delivered in a step of its own, so a printer that refuses a line is
 // given the same bytes again, and "Printing..." stays until the printer has taken them all.
 #include "viewer/printing.h"
@@ -24,16 +23,23 @@ namespace {
 
 constexpr std::size_t readBlock = 64 * 1024;
 constexpr std::string_view formFeed = "\f";
-constexpr unsigned char escapeKey = 27;
 
 bool isStopKey(const std::optional<Key>& key) { return key && upperCased(key->code) == 'S'; }
 
-// One listing, between the exchange of the values and their return: pageStart and fileLength
-// hold the first and the last byte to print, lineWidth the printer's width.
+// One listing: the range of the input file it prints and the printer's width, both fixed for
+// its length, and where it has got to (linePos).
 class Listing {
 public:
     Listing(RunState& state, Console& console, StepRunner& steps)
-        : state_(state), console_(console), steps_(steps), window_(readBlock) {}
+        : state_(state),
+          console_(console),
+          steps_(steps),
+          first_(state.printStart),
+          last_(state.printEnd),
+          width_(console.printerWidth()),
+          window_(readBlock) {
+        state_.linePos = first_;
+    }
 
     // A step of the listing: S as well as Escape gives it up.
     template <typename Step>
@@ -66,7 +72,7 @@ public:
     void finish() {
         while (!deliver(PrinterGoal::listingEnd)) {
             const auto key = step("reading the keyboard", [&] { return console_.pollKey(); });
-            if (isStopKey(key) || (key && *key == Key::character(escapeKey))) {
+            if (isStopKey(key) || (key && *key == Key::character(code::escape))) {
                 printerGivenUp_ = true;
                 throw StepAbandoned{};
             }
@@ -105,7 +111,7 @@ private:
     void printDumpLine(std::int64_t last) {
         state_.lineLast = last;
         const auto bytes = window_.bytes().between(state_.linePos, last);
-        const int width = state_.lineWidth;
+        const int width = width_;
         console_.printerWriteFilledLine(dumpLineLength(width), [&](char* out) {
             formatDumpLine(bytes, width, DumpMedium::paper, out);
         });
@@ -114,9 +120,9 @@ private:
 
     // One block from linePos; true when the listing has ended.
     bool printBlock() {
-        const int perLine = bytesPerLine(state_.lineWidth);
+        const int perLine = bytesPerLine(width_);
         const std::int64_t blockBytes = static_cast<std::int64_t>(state_.pageSize - 2) * perLine;
-        const std::int64_t remaining = state_.fileLength - state_.linePos + 1;
+        const std::int64_t remaining = last_ - state_.linePos + 1;
         const std::int64_t blockLast = state_.linePos + std::min(remaining, blockBytes) - 1;
         printLine("");
         // Each label and each number is an item of its own: at a narrow width a number that
@@ -127,9 +133,9 @@ private:
         printText(Console::formatNumber(blockLast));
         printLine("");
         for (int line = 0; line < state_.pageSize - 2; ++line) {
-            const std::int64_t last = lineLastFrom(state_.linePos, perLine, state_.fileLength);
+            const std::int64_t last = lineLastFrom(state_.linePos, perLine, last_);
             step("reading the input file", [&] {
-                window_.load(*state_.files.input, state_.linePos, last, state_.fileLength);
+                window_.load(*state_.files.input, state_.linePos, last, last_);
             });
             if (isStopKey(step("reading the keyboard", [&] { return console_.pollKey(); }))) {
                 printLine("Printing Aborted");
@@ -137,7 +143,7 @@ private:
             }
             printDumpLine(last);
             state_.linePos = state_.lineLast + 1;
-            if (state_.linePos > state_.fileLength) return true;
+            if (state_.linePos > last_) return true;
         }
         return false;
     }
@@ -145,15 +151,12 @@ private:
     RunState& state_;
     Console& console_;
     StepRunner& steps_;
+    const std::int64_t first_;  // the first and the last byte to print
+    const std::int64_t last_;
+    const int width_;  // the printer's width
     ByteWindow window_;
     bool printerGivenUp_ = false;
 };
-
-void exchangeListingValues(RunState& state) {
-    std::swap(state.pageStart, state.printStart);
-    std::swap(state.fileLength, state.printEnd);
-    std::swap(state.lineWidth, state.printerWidth);
-}
 
 // A listing whose step was given up: when it was not the printer's, the lines already printed
 // are ended with the form feed as a finished listing is; what the printer has not taken is
@@ -179,9 +182,7 @@ void printRange(RunState& state, Console& console, StepRunner& steps) {
     useWindow(console, promptWindow);
     console.writeLine("Printing... (Press 'S' to Stop)");
 
-    exchangeListingValues(state);
     state.pageSize = std::min(state.pageSize, state.printerLength);
-    state.linePos = state.pageStart;
     state.printingActive = true;
     Listing listing(state, console, steps);
     try {
@@ -191,7 +192,6 @@ void printRange(RunState& state, Console& console, StepRunner& steps) {
     } catch (const StepAbandoned&) {
         endGivenUpListing(listing, console);
     }
-    exchangeListingValues(state);
     console.clearWindow();
     useWindow(console, pageWindow);
     state.printingActive = false;

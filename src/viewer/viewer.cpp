@@ -99,7 +99,6 @@ private:
             inPromptWindow([&] {
                 const int width = askSetting("Enter Printer Width (40-255) >", 40, 255);
                 steps_.run("setting the printer width", [&] { console_.setPrinterWidth(width); });
-                state_.printerWidth = width;
             });
             return false;
         case 'R':
@@ -228,7 +227,7 @@ void startViewer(RunState& state, Console& console) {
         console.writeLine("No Data in File");
         endProgram(0);
     }
-    state.printerWidth = 80;
+    console.setPrinterWidth(80);
     state.printerLength = 66;
     state.pageSize = 21;
     console.clearWindow();

@@ -144,7 +144,7 @@ TEST(Printing, LeavesTheViewerAsItWas) {
     EXPECT_EQ(rig.state.fileLength, 1000);
     EXPECT_EQ(rig.state.printStart, 100);
     EXPECT_EQ(rig.state.printEnd, 200);
-    EXPECT_EQ(rig.state.printerWidth, 80);
+    EXPECT_EQ(rig.console.printerWidth(), 80);
     EXPECT_FALSE(rig.state.printingActive);
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(rig.row(r), before[r - 1]) << "row " << r;
     EXPECT_EQ(rig.row(24), blanks(80));
@@ -193,14 +193,13 @@ TEST(Printing, SheetAndBlockLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PrintRig rig(2000);
-        rig.state.printerWidth = c.width;
         rig.console.setPrinterWidth(c.width);
         rig.state.printerLength = c.length;
         rig.state.pageSize = c.pageSize;
         rig.print(c.first, c.last);
         EXPECT_EQ(layoutOf(rig.printer.bytes), c.layout);
         EXPECT_EQ(rig.state.pageSize, c.pageSizeAfter);
-        EXPECT_EQ(rig.state.printerWidth, c.width);
+        EXPECT_EQ(rig.console.printerWidth(), c.width);
     }
 }
 
@@ -228,7 +227,6 @@ TEST(Printing, BlockHeaderItemsAtNarrowWidths) {
         rig.state.files.input = InputFile::open(rig.path);
         rig.asViewer();
         rig.display.type({});
-        rig.state.printerWidth = c.width;
         rig.console.setPrinterWidth(c.width);
         rig.state.pageSize = c.pageSize;
         rig.state.printStart = c.first;
@@ -247,7 +245,6 @@ TEST(Printing, DumpLinesFitEveryPrinterWidth) {
         SCOPED_TRACE("width " + std::to_string(width));
         const int perLine = width / 4 - 1;
         PrintRig rig(1000);
-        rig.state.printerWidth = width;
         rig.console.setPrinterWidth(width);
         const std::int64_t last = 2 * perLine - 1;
         rig.print(1, last);
@@ -313,7 +310,6 @@ TEST(Printing, LinesWrittenInPlaceAreTheGeneralLayoutsBytes) {
                 makeSparseCounting(rig.path, size);
                 rig.state.files.input = InputFile::open(rig.path);
                 rig.asViewer();
-                rig.state.printerWidth = setting.width;
                 rig.console.setPrinterWidth(setting.width);
                 rig.state.printerLength = setting.length;
                 rig.state.pageSize = setting.pageSize;
@@ -357,7 +353,6 @@ TEST(Printing, SheetOfPageSizeAndLengthTwenty) {
 
 TEST(Printing, WidthOf255DumpLinesOf250Columns) {
     PrintRig rig(100);
-    rig.state.printerWidth = 255;
     rig.console.setPrinterWidth(255);
     rig.print(1, 100);
     EXPECT_NE(rig.printer.bytes.find("\r\n" + paperLine(1, 62, 255) + "\r\n" + paperLine(63, 100, 255) + "\r\n\f"),
@@ -433,7 +428,7 @@ TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
     EXPECT_EQ(rig.state.pageStart, 602);
     EXPECT_EQ(rig.state.fileLength, 1000);
-    EXPECT_EQ(rig.state.printerWidth, 80);
+    EXPECT_EQ(rig.console.printerWidth(), 80);
     EXPECT_FALSE(rig.state.printingActive);
     EXPECT_EQ(rig.row(24), blanks(80));
     EXPECT_EQ(rig.console.screen().windowTop(), 2);

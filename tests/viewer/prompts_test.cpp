@@ -112,7 +112,6 @@ TEST(Prompts, SettingsAreAskedUntilInRange) {
         EXPECT_EQ(countOf(rig.display.transcript, c.prompt), static_cast<std::size_t>(c.asked));
         EXPECT_EQ(rig.state.printerLength, c.length);
         EXPECT_EQ(rig.state.pageSize, c.pageSize);
-        EXPECT_EQ(rig.state.printerWidth, c.width);
         EXPECT_EQ(rig.console.printerWidth(), c.width);
         EXPECT_EQ(drawnPages(rig.display.transcript), std::vector<long long>{1});
     }

@@ -19,6 +19,7 @@
 #include "console/screen.h"
 #include "state/run_state.h"
 #include "support/temp_dir.h"
+#include "viewer/prompt_rows.h"
 
 class FakeDisplay : public Display {
 public:
@@ -170,10 +171,10 @@ struct ViewerRig {
     void asViewer(std::int64_t pageStart = 1) {
         state.pageStart = pageStart;
         state.fileLength = state.files.input->length();
-        state.printerWidth = 80;
+        console.setPrinterWidth(80);
         state.printerLength = 66;
         state.pageSize = 21;
-        console.setScrollWindow(2, 24);
+        useWindow(console, pageWindow);
     }
 
     std::string row(int r) const { return console.screen().rowText(r); }

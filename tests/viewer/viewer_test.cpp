@@ -98,7 +98,7 @@ TEST(KeyLoop, StartsWithTheFirstPage) {
         EXPECT_EQ(rig.row(2).substr(0, 60), "Starting Byte =  1                     Ending Byte =  399 " + blanks(2));
         EXPECT_EQ(rig.console.screen().windowTop(), 2);
         EXPECT_EQ(rig.console.screen().windowBottom(), 24);
-        EXPECT_EQ(rig.state.printerWidth, 80);
+        EXPECT_EQ(rig.console.printerWidth(), 80);
         EXPECT_EQ(rig.state.printerLength, 66);
         EXPECT_EQ(rig.state.pageSize, 21);
     };
