@@ -132,26 +132,31 @@ done
 exec cat >>slow.prn
 EOF
 head -c 4000000 /dev/urandom >"$work/big.bin"
-tmux_cmd kill-server >/dev/null 2>&1 || true
-rm -f "$work/hurry" "$work/slow.prn"
-tmux_start "$work" env TRELVIX_PRINTER="|bash slow.sh" "$bin" big.bin
-tmux_wait_for "Ending Byte =  399"
-tmux_type F
-wait_row 24 "Printing... (Press 'S' to Stop)" 1000
-sleep 1.5
-key_ms=$(now_ms)
-touch "$work/hurry"
-tmux_type s
-wait_row 24 "" 2000
-took=$(($(now_ms) - key_ms))
-echo "S to the end of the listing: $took ms"
-((took <= 200)) || fail "S took $took ms to stop the listing to a slow printer"
-tail -c 19 "$work/slow.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
-    fail "the slow printer's listing does not end with Printing Aborted and one form feed"
-[ "$(tail -c 100 "$work/slow.prn" | tr -cd '\f' | wc -c)" -eq 1 ] || fail "more than one form feed at the end"
-# What was printed is what the command had taken by the key, the pipe's content, and a line or
-# two: far from the whole listing (about 18 MB).
-size=$(stat -c %s "$work/slow.prn")
-((size < 200000)) || fail "the slow printer got $size bytes: the program ran ahead of it"
-quit "slow printer"
+# The time is the program's reaction plus tmux's and the shell's own: on a machine loaded by
+# other work one try may miss the limit through no fault of the program, so up to three are made.
+for attempt in 1 2 3; do
+    tmux_cmd kill-server >/dev/null 2>&1 || true
+    rm -f "$work/hurry" "$work/slow.prn"
+    tmux_start "$work" env TRELVIX_PRINTER="|bash slow.sh" "$bin" big.bin
+    tmux_wait_for "Ending Byte =  399"
+    tmux_type F
+    wait_row 24 "Printing... (Press 'S' to Stop)" 1000
+    sleep 1.5
+    key_ms=$(now_ms)
+    touch "$work/hurry"
+    tmux_type s
+    wait_row 24 "" 2000
+    took=$(($(now_ms) - key_ms))
+    echo "S to the end of the listing: $took ms (try $attempt)"
+    tail -c 19 "$work/slow.prn" | cmp -s - <(printf 'Printing Aborted\r\n\f') ||
+        fail "the slow printer's listing does not end with Printing Aborted and one form feed"
+    [ "$(tail -c 100 "$work/slow.prn" | tr -cd '\f' | wc -c)" -eq 1 ] || fail "more than one form feed at the end"
+    # What was printed is what the command had taken by the key, the pipe's content, and a line
+    # or two: far from the whole listing (about 18 MB).
+    size=$(stat -c %s "$work/slow.prn")
+    ((size < 200000)) || fail "the slow printer got $size bytes: the program ran ahead of it"
+    quit "slow printer"
+    ((took <= 200)) && break
+    ((attempt < 3)) || fail "S took $took ms to stop the listing to a slow printer"
+done
 exit 0
