@@ -2,9 +2,12 @@
 # Benchmark of the translator beside its peers (cat, GNU sed, perl, python3 re, bbe), not a
 # test: builds the program, generates data from a fixed seed in a temporary directory, runs
 # every case side by side with its peers, checks with sha256 that outputs that must agree are
-# byte-identical, and prints medians, ratios and peak resident memory.
+# byte-identical, and prints medians with min-max, ratios and peak resident memory. All cases
+# run in one interleaved run: each round runs every command of every case once.
+#   CORES=2,3     the cores every timed command is pinned to (default: the last two of those
+#                 this script may use, so `taskset -c 2,3,4 bench/translate.sh` pins to 3,4)
 #   SIZE_MB=256   size of the text and random inputs (the adversarial inputs are a quarter)
-#   RUNS=3        timed runs per command (the median is shown)
+#   RUNS=3        rounds (timed runs per command; the median is shown)
 #   SPARSE_GB=8   size of the sparse input of the memory check
 #   BENCH_DIR=... where to put the data (default: a new directory under ${TMPDIR:-/tmp})
 #   TRANSLATOR=auto|program|driver   the whole program in stream mode, or the driver that
@@ -19,7 +22,7 @@ TRANSLATOR="${TRANSLATOR:-auto}"
 
 cd "$root"
 cmake --preset ci >/dev/null
-cmake --build --preset ci --target trelvix trelvix_lib >/dev/null
+cmake --build --preset ci -j"$(nproc)" --target trelvix trelvix_lib >/dev/null
 
 if ! command -v bbe >/dev/null 2>&1; then
     echo "bbe is missing: installing it (apt-get install -y bbe)" >&2
