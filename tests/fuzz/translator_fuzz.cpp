@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (runKind >= 24) {
         // A run of one letter with a few others in it: long near-matches everywhere; the
         // longer run puts a boundary of the matcher's window inside the input.
-        ByteString run(runKind == 31 ? StreamTranslator::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
+        ByteString run(runKind == 31 ? Matcher::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
         for (std::size_t i = 0; i < input.size(); ++i) run[(i * 7919u) % run.size()] = input[i];
         input = std::move(run);
     }

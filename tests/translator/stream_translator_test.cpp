@@ -137,14 +137,11 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
                                          {text("D S"), text("_")}});
     const ByteString input = text("OLD\tOLD STUFF AND MORE THAN SIXTEEN\r\nOLD STUFF AND MORE THAN SIXTEE\x1A\r\r\nOL");
     const ByteString expected = modelTranslate(table, input);
-    const std::pair<Matcher::Choice, StreamTranslator::Strategy> ways[] = {
-        {Matcher::Choice::walkOnly, StreamTranslator::Strategy::walk},
-        {Matcher::Choice::automaton, StreamTranslator::Strategy::automaton}};
-    for (auto [choice, strategy] : ways) {
-        Matcher matcher(table, choice);
+    for (Way way : {Way::walk, Way::automaton}) {
+        Matcher matcher(table, matcherWay(way));
         for (std::size_t split = 0; split <= input.size(); ++split) {
             CollectingSink sink;
-            StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize, strategy);
+            StreamTranslator translator(matcher, sink);
             translator.feed({input.data(), split});
             translator.feed({input.data() + split, input.size() - split});
             translator.finish();
@@ -193,7 +190,7 @@ TEST(StreamTranslator, TablesThatDefeatANaiveWalk) {
 
 namespace {
 
-// The automaton takes at most Matcher::maxStates states (its entries are 16 bits): a table
+// The automaton takes at most ForwardAutomaton::maxStates states (its entries are 16 bits): a table
 // with more is decided by walks and windows even when the automaton is asked for, and one just
 // under the limit runs the automaton with long words, whose parts start far before their
 // positions. Both must agree with the model.
@@ -213,7 +210,7 @@ TEST(StreamTranslator, TablesAroundTheAutomatonsSizeLimit) {
         std::vector<std::pair<ByteString, ByteString>> pairs;
         for (std::size_t p = 0; p < size.pairs; ++p) pairs.emplace_back(randomWord(size.length), text("#"));
         SubstitutionTable table = makeTable(pairs);
-        ASSERT_EQ(Matcher(table, Matcher::Choice::automaton).hasAutomaton(), size.automaton) << size.pairs;
+        ASSERT_EQ(Matcher(table, Matcher::Way::automaton).hasAutomaton(), size.automaton) << size.pairs;
         ByteString input;
         while (input.size() < 100000) {
             const ByteString& from = pairs[rng() % pairs.size()].first;

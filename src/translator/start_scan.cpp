@@ -1,0 +1,66 @@
+// The start-byte mask: a nibble lookup with AVX2 where the processor has it, a flag-table loop
+// elsewhere.
+#include "translator/start_scan.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TRELVIX_HAVE_AVX2_SCAN 1
+#endif
+
+namespace {
+
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+// For each byte: the low nibble picks a row of high-nibble bits from the table of its half
+// (a shuffle gives 0 where the index byte's top bit is set, so each table answers for its own
+// half only), the high nibble picks the bit to test.
+__attribute__((target("avx2"))) std::uint32_t hitsWide(const unsigned char* at, __m256i low, __m256i high) {
+    const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                                           32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i row = _mm256_or_si256(_mm256_shuffle_epi8(low, v),
+                                        _mm256_shuffle_epi8(high, _mm256_xor_si256(v, _mm256_set1_epi8(-128))));
+    const __m256i bit = _mm256_shuffle_epi8(bitOf, _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit)));
+}
+
+__attribute__((target("avx2"))) std::uint64_t maskWide(const unsigned char* at, const unsigned char* lowHalf,
+                                                      const unsigned char* highHalf) {
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lowHalf)));
+    const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(highHalf)));
+    return std::uint64_t{hitsWide(at, low, high)} | std::uint64_t{hitsWide(at + 32, low, high)} << 32;
+}
+#endif
+
+}  // namespace
+
+StartScan::StartScan(const std::array<bool, 256>& starts) : starts_(starts) {
+    for (int c = 0; c < 256; ++c) {
+        if (!starts_[c]) continue;
+        ++count_;
+        const int high = c >> 4;
+        auto& half = high < 8 ? lowHalf_ : highHalf_;
+        half[c & 0x0F] = static_cast<unsigned char>(half[c & 0x0F] | 1u << (high & 7));
+    }
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+    wide_ = __builtin_cpu_supports("avx2");
+#endif
+}
+
+std::uint64_t StartScan::mask(const unsigned char* at) const {
+#if defined(TRELVIX_HAVE_AVX2_SCAN)
+    if (wide_) [[likely]] return maskWide(at, lowHalf_.data(), highHalf_.data());
+#endif
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 64; ++k) bits |= std::uint64_t{starts_[at[k]]} << k;
+    return bits;
+}
+
+std::size_t StartScan::count(const unsigned char* at, std::size_t n) const {
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < n; k += 64) {
+        std::uint64_t bits = mask(at + k);
+        if (n - k < 64) bits &= (std::uint64_t{1} << (n - k)) - 1;
+        total += static_cast<std::size_t>(__builtin_popcountll(bits));
+    }
+    return total;
+}
