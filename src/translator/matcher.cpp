@@ -328,23 +328,30 @@ void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsig
 }
 
 void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced) {
-    // Byte classes: every byte of some from-sequence its own, all others class 0.
+    // Byte classes: every byte of some from-sequence its own, all others class 0, which leads
+    // back to the root from every state. When every byte value occurs in a from-sequence there
+    // is no such byte and no class 0 of that kind: byte 0 takes class 0 like any other. So
+    // there are at most 256 classes, a class fits in 8 bits and a row is at most 256 wide.
     std::array<bool, 256> used{};
     for (int c = 0; c < 256; ++c)
         if (forward_.rootNext[c]) used[c] = true;
     for (const std::uint64_t slot : forward_.slots)
         if (slot) used[(slot >> 32) & 0xFF] = true;
-    std::vector<unsigned char> representative(1, 0);
+    const bool plainClass = !std::all_of(used.begin(), used.end(), [](bool u) { return u; });
+    std::vector<unsigned char> representative(plainClass ? 1 : 0, 0);
     for (int c = 0; c < 256; ++c) {
         classOf_[c] = 0;
         if (!used[c]) continue;
+        assert(representative.size() < 256);
         classOf_[c] = static_cast<std::uint8_t>(representative.size());
         representative.push_back(static_cast<unsigned char>(c));
     }
+    assert(representative.size() <= 256);
     // A power of two, so that a state is its row's offset shifted.
     std::size_t classes = 1;
     while (classes < representative.size()) classes *= 2;
     classShift_ = static_cast<std::uint32_t>(__builtin_ctzll(classes));
+    assert(classShift_ <= maxClassShift);
     const std::size_t states = forward_.terminal.size();
     if (states > maxStates || (!forced && (startByteCount_ <= static_cast<int>(startBytes_.size()) ||
                                            states * classes * sizeof(Entry) > automatonBudget))) {
@@ -374,7 +381,7 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     };
     next_.assign(states * classes, 0);
     for (std::uint32_t v = 0; v < states; ++v) {
-        for (std::size_t k = 1; k < representative.size(); ++k) {
+        for (std::size_t k = plainClass ? 1 : 0; k < representative.size(); ++k) {
             std::uint32_t target = forward_.child(v, representative[k]);
             if (target) {
                 next_[v * classes + k] = entry(target);
@@ -442,7 +449,8 @@ void Matcher::markStates(const unsigned char* base, std::size_t from, std::size_
     case 5: last = run.operator()<5>(); break;
     case 6: last = run.operator()<6>(); break;
     case 7: last = run.operator()<7>(); break;
-    default: last = run.operator()<8>(); break;
+    case maxClassShift: last = run.operator()<maxClassShift>(); break;
+    default: assert(!"a row width the automaton is never built with"); break;
     }
     depthAtEnd = depthOf(static_cast<Entry>(last));
 }

@@ -176,6 +176,8 @@ private:
     std::vector<PatternId> shortest_;   // per state of reversed_: the shortest output
 
     std::array<std::uint8_t, 256> classOf_{};
+    // Rows are 1 << classShift_ wide: at most 256 classes, so at most 8.
+    static constexpr std::uint32_t maxClassShift = 8;
     std::uint32_t classShift_ = 0;
     std::vector<Entry> next_;                 // by state << classShift_ | class
     std::vector<std::uint16_t> depth_;        // per state of forward_, while it is built
