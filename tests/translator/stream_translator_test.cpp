@@ -19,6 +19,15 @@ std::string hex(const ByteString& s) {
     return out;
 }
 
+// Where two long outputs first differ, with a few bytes of each from there: a short message.
+std::string firstDifference(const ByteString& got, const ByteString& expected) {
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    if (at == got.size() && at == expected.size()) return "equal";
+    return "differ at byte " + std::to_string(at) + ": got " + hex(got.substr(at, 8)) + "expected " +
+           hex(expected.substr(at, 8));
+}
+
 struct Case {
     const char* description;
     std::vector<std::pair<ByteString, ByteString>> pairs;
@@ -124,6 +133,57 @@ TEST(StreamTranslator, AgreesWithTheModelOnRandomTables) {
                 ASSERT_EQ(hex(translateBytes(table, input, blockSize, way)), hex(expected))
                     << "seed " << seed << ", block size " << blockSize << ", " << wayName(way);
             }
+        }
+    }
+}
+
+// Tables whose from-sequences begin with every byte value leave the automaton no class for
+// bytes outside the table: a full code-page table (each byte to another), the same less its
+// last byte, one that turns every byte into X, and a mixed one of one- and two-byte sequences
+// over all 256 values (512 pairs). The automaton is offered for each of them, and each agrees
+// with the model whether the automaton is chosen, forced or not used, in large and small blocks.
+TEST(StreamTranslator, TablesOverEveryByteValue) {
+    std::vector<std::pair<ByteString, ByteString>> codePage, allButOne, toX, mixed;
+    for (unsigned c = 0; c < 256; ++c) {
+        codePage.emplace_back(bytes({c}), bytes({(c * 7 + 13) % 256}));
+        if (c != 255) allButOne.push_back(codePage.back());
+        toX.emplace_back(bytes({c}), text("X"));
+        mixed.emplace_back(bytes({c, (c * 31 + 7) % 256}), bytes({c ^ 0xA5}));
+        if (c % 4 == 0) mixed.emplace_back(bytes({c}), text("one"));
+        if (c % 4 != 0) mixed.emplace_back(bytes({c, (c * 17 + 3) % 256}), ByteString());
+    }
+    ASSERT_EQ(mixed.size(), std::size_t{512});
+    EXPECT_EQ(translateBytes(makeTable(toX), text("ABCDEFGH"), StreamTranslator::defaultBlockSize, Way::automaton),
+              text("XXXXXXXX"));
+
+    std::mt19937 rng(11);
+    struct Table {
+        const char* description;
+        const std::vector<std::pair<ByteString, ByteString>>& pairs;
+    };
+    for (const Table& t : {Table{"code page", codePage}, Table{"code page less FF", allButOne},
+                           Table{"every byte to X", toX}, Table{"one- and two-byte", mixed}}) {
+        SubstitutionTable table = makeTable(t.pairs);
+        ASSERT_TRUE(Matcher(table).hasAutomaton()) << t.description;
+        ByteString input;
+        for (unsigned c = 0; c < 256; ++c) input.push_back(static_cast<unsigned char>(c));
+        while (input.size() < 50000) {
+            if (rng() % 2 == 0) {
+                input += t.pairs[rng() % t.pairs.size()].first;
+            } else {
+                input.push_back(static_cast<unsigned char>(rng()));
+            }
+        }
+        const ByteString expected = modelTranslate(table, input);
+        if (&t.pairs == &codePage) {
+            ByteString mapped;
+            for (unsigned char c : input) mapped.push_back(static_cast<unsigned char>((c * 7 + 13) % 256));
+            ASSERT_EQ(firstDifference(expected, mapped), "equal");
+        }
+        for (Way way : allWays) {
+            for (std::size_t blockSize : {StreamTranslator::defaultBlockSize, std::size_t{4093}, std::size_t{7}})
+                EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize, way), expected), "equal")
+                    << t.description << " (" << wayName(way) << ", block size " << blockSize << ")";
         }
     }
 }
