@@ -8,8 +8,9 @@
 namespace {
 // The automaton pays when at least one byte in this many begins a from-sequence...
 constexpr std::size_t denseRatio = 16;
-// ... in this many bytes at the start of a span.
+// ... in this many bytes at the start of a span (whole pieces of the start scan).
 constexpr std::size_t densitySample = 2048;
+static_assert(densitySample % 64 == 0 && densitySample <= Matcher::spanSize);
 }  // namespace
 
 Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(table.startsSequence) {
@@ -80,6 +81,7 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(tab
         automaton_ = ForwardAutomaton(forward_, forwardFail, depth,
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
+    starts_.resize(spanSize / 64);
     decisions_.resize(spanSize + windowSize);
     if (longest_ > walkCap) window_.resize(windowSize);
     if (hasAutomaton()) {
@@ -93,16 +95,17 @@ Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
     assert(from <= block.end && block.limit <= block.end);
     count_ = 0;
     if (longest_ == 0) return {{}, block.end, true};
-    bool dense = false;
-    if (hasAutomaton()) {
-        if (way_ == Way::automaton) {
-            dense = true;
-        } else {
-            const std::size_t sampled = std::min(block.end - from, densitySample);
-            dense = scan_.count(block.bytes + from, sampled) * denseRatio > sampled;
-        }
+    bool dense = hasAutomaton() && way_ == Way::automaton;
+    std::size_t sampled = 0;  // the start masks of the sample stay for the sparse way
+    if (hasAutomaton() && way_ == Way::adaptive) {
+        sampled = std::min(block.end - from, densitySample);
+        scan_.scan(block.bytes + from, sampled, starts_.data());
+        std::size_t starts = 0;
+        for (std::size_t k = 0; k < (sampled + 63) / 64; ++k)
+            starts += static_cast<std::size_t>(__builtin_popcountll(starts_[k]));
+        dense = starts * denseRatio > sampled;
     }
-    Decided decided = dense ? decideDense(block, from) : decideSparse(block, from);
+    Decided decided = dense ? decideDense(block, from) : decideSparse(block, from, sampled);
     decided.decisions = {decisions_.data(), count_};
     assert(!decided.finished || block.end - decided.to < std::max<std::size_t>(longest_, 1));
     return decided;
@@ -119,46 +122,61 @@ Matcher::Walk Matcher::walkFrom(std::uint32_t node, std::size_t depth, const uns
     }
 }
 
-Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from) {
+Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std::size_t scanned) {
+    // Locals throughout: the decisions are stored through pointers the compiler cannot tell
+    // apart from the members, so members would be reloaded after every store.
     const unsigned char* const bytes = block.bytes;
-    const std::size_t spanEnd = std::min(block.end, from + spanSize);
+    const std::size_t end = block.end;
+    const std::size_t limit = block.limit;
+    const std::uint32_t* const records = startRecord_.data();
+    const std::uint32_t* const second = secondRows_.data();
+    const std::uint64_t* const masks = starts_.data();
+    const std::size_t spanEnd = std::min(end, from + spanSize);
+    const std::size_t n = spanEnd - from;
+    if (scanned < n) scan_.scan(bytes + from + scanned, n - scanned, starts_.data() + scanned / 64);
+    Decision* out = decisions_.data() + count_;
+    auto decision = [&](std::size_t p, std::size_t length, PairIndex pair) {
+        *out++ = {static_cast<std::uint32_t>(p), static_cast<std::uint16_t>(length), pair};
+    };
     std::size_t i = from;  // bytes before i are decided
-    std::size_t base = from;
-    while (base < spanEnd) {
-        std::uint64_t starts = scan_.mask(bytes + base);
-        if (spanEnd - base < 64) starts &= (std::uint64_t{1} << (spanEnd - base)) - 1;
-        bool rescan = false;
-        for (; starts != 0 && !rescan; starts &= starts - 1) {
+    for (std::size_t piece = 0; piece < (n + 63) / 64; ++piece) {
+        const std::size_t base = from + 64 * piece;
+        if (i >= base + 64) continue;  // a piece inside an occurrence or a window
+        for (std::uint64_t starts = masks[piece]; starts != 0; starts &= starts - 1) {
             const std::size_t p = base + static_cast<std::size_t>(__builtin_ctzll(starts));
             if (p < i) continue;  // inside an occurrence already decided
-            if (p >= block.limit) return {{}, p, true};
-            const std::uint32_t record = startRecord_[bytes[p]];
+            if (p >= limit) {
+                count_ = static_cast<std::size_t>(out - decisions_.data());
+                return {{}, p, true};
+            }
+            const std::uint32_t record = records[bytes[p]];
             if (record & oneByte) {
-                add(p, 1, static_cast<PairIndex>(record));
+                decision(p, 1, static_cast<PairIndex>(record));
                 i = p + 1;
                 continue;
             }
-            if (p + 1 >= block.end) continue;  // the second byte is absent
-            const std::uint32_t second = secondRows_[record + bytes[p + 1]];
-            if (second & terminal) {
-                add(p, 2, static_cast<PairIndex>(second));
+            if (p + 1 >= end) continue;  // the second byte is absent
+            const std::uint32_t node = second[record + bytes[p + 1]];
+            if (node & terminal) {
+                decision(p, 2, static_cast<PairIndex>(node));
                 i = p + 2;
                 continue;
             }
-            if (second == 0) continue;
-            const Walk found = walkFrom(second, 2, bytes + p + 2, bytes + block.end, walkCap - 2);
+            if (node == 0) continue;
+            const Walk found = walkFrom(node, 2, bytes + p + 2, bytes + end, walkCap - 2);
             if (!found.decided) {
-                i = runWindow(block, p);
-                rescan = true;
+                count_ = static_cast<std::size_t>(out - decisions_.data());
+                i = runWindow(block, p);  // the start bytes it covered are skipped above
+                out = decisions_.data() + count_;
             } else if (found.pair != noPair) {
-                add(p, found.length, found.pair);
+                decision(p, found.length, found.pair);
                 i = p + found.length;
             }
         }
-        base = rescan ? i : base + 64;
     }
+    count_ = static_cast<std::size_t>(out - decisions_.data());
     const std::size_t to = std::max(i, spanEnd);
-    return {{}, to, to >= block.end || to >= block.limit};
+    return {{}, to, to >= end || to >= limit};
 }
 
 Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {

@@ -29,6 +29,12 @@
 #include "translator/start_scan.h"
 #include "translator/trie.h"
 
+struct PairInfo {
+    std::uint32_t replacementStart;
+    std::uint16_t replacementLength;
+    std::uint16_t length;  // of the from-sequence
+};
+
 class Matcher {
 public:
     // How blocks are decided: by the density of start bytes in a sample (the program's way),
@@ -50,11 +56,21 @@ public:
     std::size_t longest() const { return longest_; }  // 0 for an empty table
     bool hasAutomaton() const { return !automaton_.empty(); }
 
-    // The pair's to-sequence, with `slack` readable bytes after it.
-    std::span<const unsigned char> replacement(PairIndex pair) const {
-        const PairInfo& info = pairs_[pair];
-        return {replacements_.data() + info.replacementStart, info.replacementLength};
-    }
+    // The to-sequences by pair, each with `slack` readable bytes after it. A copy of the view
+    // can be kept in registers by a loop that stores bytes.
+    class Replacements {
+    public:
+        std::span<const unsigned char> operator[](PairIndex pair) const {
+            return {bytes_ + info_[pair].replacementStart, info_[pair].replacementLength};
+        }
+
+    private:
+        friend class Matcher;
+        Replacements(const PairInfo* info, const unsigned char* bytes) : info_(info), bytes_(bytes) {}
+        const PairInfo* info_;
+        const unsigned char* bytes_;
+    };
+    Replacements replacements() const { return {pairs_.data(), replacements_.data()}; }
 
     struct Decision {
         std::uint32_t position;  // where the occurrence begins
@@ -89,7 +105,8 @@ private:
     };
     Walk walkFrom(std::uint32_t node, std::size_t depth, const unsigned char* next, const unsigned char* end,
                   std::size_t cap) const;
-    Decided decideSparse(const Block& block, std::size_t from);
+    // `scanned`: how many bytes from `from` on have their start masks in starts_ already.
+    Decided decideSparse(const Block& block, std::size_t from, std::size_t scanned);
     Decided decideDense(const Block& block, std::size_t from);
     // Decides [i, min(i + windowSize, limit)) and perhaps a little beyond; returns where it
     // stopped.
@@ -101,11 +118,6 @@ private:
 
     Way way_;
     std::size_t longest_ = 0;
-    struct PairInfo {
-        std::uint32_t replacementStart;
-        std::uint16_t replacementLength;
-        std::uint16_t length;  // of the from-sequence
-    };
     std::vector<PairInfo> pairs_;  // per pair of the table
     std::vector<unsigned char> replacements_;
 
@@ -125,6 +137,7 @@ private:
     ForwardAutomaton automaton_;
 
     // Scratch of one call.
+    std::vector<std::uint64_t> starts_;  // the start masks of the span
     std::vector<Decision> decisions_;
     std::size_t count_ = 0;
     std::vector<PairIndex> window_;

@@ -9,6 +9,15 @@
 
 namespace {
 
+void scanNarrow(const unsigned char* at, std::size_t pieces, const std::array<bool, 256>& starts,
+                std::uint64_t* masks) {
+    for (std::size_t k = 0; k < pieces; ++k, at += 64) {
+        std::uint64_t bits = 0;
+        for (int j = 0; j < 64; ++j) bits |= std::uint64_t{starts[at[j]]} << j;
+        masks[k] = bits;
+    }
+}
+
 #if defined(TRELVIX_HAVE_AVX2_SCAN)
 // For each byte: the low nibble picks a row of high-nibble bits from the table of its half
 // (a shuffle gives 0 where the index byte's top bit is set, so each table answers for its own
@@ -23,11 +32,12 @@ __attribute__((target("avx2"))) std::uint32_t hitsWide(const unsigned char* at, 
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit)));
 }
 
-__attribute__((target("avx2"))) std::uint64_t maskWide(const unsigned char* at, const unsigned char* lowHalf,
-                                                      const unsigned char* highHalf) {
+__attribute__((target("avx2"))) void scanWide(const unsigned char* at, std::size_t pieces, const unsigned char* lowHalf,
+                                             const unsigned char* highHalf, std::uint64_t* masks) {
     const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lowHalf)));
     const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(highHalf)));
-    return std::uint64_t{hitsWide(at, low, high)} | std::uint64_t{hitsWide(at + 32, low, high)} << 32;
+    for (std::size_t k = 0; k < pieces; ++k, at += 64)
+        masks[k] = std::uint64_t{hitsWide(at, low, high)} | std::uint64_t{hitsWide(at + 32, low, high)} << 32;
 }
 #endif
 
@@ -46,21 +56,16 @@ StartScan::StartScan(const std::array<bool, 256>& starts) : starts_(starts) {
 #endif
 }
 
-std::uint64_t StartScan::mask(const unsigned char* at) const {
+void StartScan::scan(const unsigned char* at, std::size_t n, std::uint64_t* masks) const {
+    const std::size_t pieces = (n + 63) / 64;
+    if (pieces == 0) return;
 #if defined(TRELVIX_HAVE_AVX2_SCAN)
-    if (wide_) [[likely]] return maskWide(at, lowHalf_.data(), highHalf_.data());
+    if (wide_)
+        scanWide(at, pieces, lowHalf_.data(), highHalf_.data(), masks);
+    else
+        scanNarrow(at, pieces, starts_, masks);
+#else
+    scanNarrow(at, pieces, starts_, masks);
 #endif
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 64; ++k) bits |= std::uint64_t{starts_[at[k]]} << k;
-    return bits;
-}
-
-std::size_t StartScan::count(const unsigned char* at, std::size_t n) const {
-    std::size_t total = 0;
-    for (std::size_t k = 0; k < n; k += 64) {
-        std::uint64_t bits = mask(at + k);
-        if (n - k < 64) bits &= (std::uint64_t{1} << (n - k)) - 1;
-        total += static_cast<std::size_t>(__builtin_popcountll(bits));
-    }
-    return total;
+    if (n % 64 != 0) masks[pieces - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
 }

@@ -1,8 +1,8 @@
 // The start-byte scan: which bytes begin some from-sequence, as a 64-bit mask over 64 bytes of
 // input, for any set of start bytes. Invariants: bit k of mask(at) is set exactly when at[k]
-// begins a from-sequence; mask reads the 64 bytes from `at` and nothing else. With AVX2
-// (checked at run time) a mask is a few nibble lookups per 32 bytes, whatever the number of
-// start bytes; otherwise a flag-table loop.
+// begins a from-sequence, for every piece of 64 bytes; the scan reads whole pieces and nothing
+// after the last. With AVX2 (checked at run time) a piece is a few nibble lookups per 32 bytes,
+// whatever the number of start bytes; otherwise a flag-table loop.
 #pragma once
 
 #include <array>
@@ -15,10 +15,9 @@ public:
 
     bool starts(unsigned char c) const { return starts_[c]; }
     bool empty() const { return count_ == 0; }
-    std::uint64_t mask(const unsigned char* at) const;
-    // How many of the n bytes from `at` begin a from-sequence; reads whole 64-byte pieces, so
-    // up to 63 bytes after at + n must be readable.
-    std::size_t count(const unsigned char* at, std::size_t n) const;
+    // masks[k], for k < (n + 63) / 64: bit j set where at[64k + j] begins a from-sequence,
+    // for the n bytes from `at`; bits from n on are clear. Up to 63 bytes after at + n are read.
+    void scan(const unsigned char* at, std::size_t n, std::uint64_t* masks) const;
 
 private:
     std::array<bool, 256> starts_{};

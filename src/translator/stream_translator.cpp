@@ -85,14 +85,24 @@ void StreamTranslator::translateBuffered(bool atEnd) {
         emitLong(bytes, n);
         o = outBase + outUsed_;
     };
+    const Matcher::Replacements replacements = matcher_.replacements();
     std::size_t plainFrom = 0;  // bytes from here to the next decision are copied
     std::size_t from = 0;
     for (;;) {
         const Matcher::Decided decided = matcher_.decide(block, from);
         for (const Matcher::Decision& d : decided.decisions) {
-            put(in + plainFrom, d.position - plainFrom);
-            const std::span<const unsigned char> to = matcher_.replacement(d.pair);
-            put(to.data(), to.size());
+            const std::size_t plain = d.position - plainFrom;
+            const std::span<const unsigned char> to = replacements[d.pair];
+            if ((plain | to.size()) < smallCopy && o <= outFastEnd - smallCopy) [[likely]] {
+                // Both short and room for both: two fixed-size copies, one test.
+                std::memcpy(o, in + plainFrom, smallCopy);
+                o += plain;
+                std::memcpy(o, to.data(), smallCopy);
+                o += to.size();
+            } else {
+                put(in + plainFrom, plain);
+                put(to.data(), to.size());
+            }
             plainFrom = d.position + d.length;
         }
         from = decided.to;

@@ -285,3 +285,89 @@ TEST(StreamTranslator, TablesAroundTheAutomatonsSizeLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Found {
+    std::size_t position, length;
+    int pair;
+    bool operator==(const Found&) const = default;
+};
+
+// The rule itself: at each position the first pair in table order whose from-sequence occurs
+// there completely; the search goes on after it.
+std::vector<Found> modelDecisions(const SubstitutionTable& table, const ByteString& input) {
+    std::vector<Found> found;
+    for (std::size_t at = 0; at < input.size();) {
+        int pair = 0;
+        while (pair < table.pairCount && input.compare(at, table.fromSeq[pair].size(), table.fromSeq[pair]) != 0) ++pair;
+        if (pair == table.pairCount) {
+            ++at;
+            continue;
+        }
+        found.push_back({at, table.fromSeq[pair].size(), pair});
+        at += table.fromSeq[pair].size();
+    }
+    return found;
+}
+
+std::vector<Found> matcherDecisions(const SubstitutionTable& table, const ByteString& input, Way way) {
+    Matcher matcher(table, matcherWay(way));
+    const ByteString buffer = input + ByteString(Matcher::slack, 0);
+    const Matcher::Block block{buffer.data(), input.size(), input.size(), true};
+    std::vector<Found> found;
+    for (std::size_t from = 0;;) {
+        const Matcher::Decided decided = matcher.decide(block, from);
+        for (const Matcher::Decision& d : decided.decisions) found.push_back({d.position, d.length, d.pair});
+        from = decided.to;
+        if (decided.finished) break;
+    }
+    return found;
+}
+
+// Every way names the pair that replaces an occurrence: of equal from-sequences the first in
+// table order, never another with the same bytes, so a count per pair is one line on the
+// decisions. Tables with repeated from-sequences, prefixes, long ones (the window) and many
+// start bytes (the automaton).
+TEST(Matcher, DecisionsNameTheFirstPairInTableOrder) {
+    for (unsigned seed = 0; seed < 150; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+        const bool wide = seed % 3 == 0;
+        auto letter = [&] { return static_cast<unsigned char>(wide ? rng() : 'a' + pick(3)); };
+        std::vector<std::pair<ByteString, ByteString>> pairs;
+        const unsigned pairCount = 1 + pick(wide ? 300 : 12);
+        for (unsigned p = 0; p < pairCount; ++p) {
+            ByteString from;
+            if (!pairs.empty() && pick(3) == 0) {
+                const ByteString& earlier = pairs[pick(static_cast<unsigned>(pairs.size()))].first;
+                from = earlier.substr(0, 1 + pick(static_cast<unsigned>(earlier.size())));
+            } else {
+                for (unsigned k = pick(5) == 0 ? 1 + pick(30) : 1 + pick(3); k > 0; --k) from.push_back(letter());
+            }
+            pairs.emplace_back(from, text(std::to_string(p)));
+        }
+        SubstitutionTable table = makeTable(pairs);
+        ByteString input;
+        while (input.size() < 20000) {
+            if (pick(2) == 0) {
+                const ByteString& from = pairs[pick(static_cast<unsigned>(pairs.size()))].first;
+                input += from.substr(0, pick(4) == 0 ? pick(static_cast<unsigned>(from.size()) + 1) : from.size());
+            } else {
+                input.push_back(letter());
+            }
+        }
+        const std::vector<Found> expected = modelDecisions(table, input);
+        std::vector<int> expectedCounts(table.pairCount);
+        for (const Found& f : expected) ++expectedCounts[f.pair];
+        for (Way way : allWays) {
+            const std::vector<Found> got = matcherDecisions(table, input, way);
+            std::vector<int> counts(table.pairCount);
+            for (const Found& f : got) ++counts[f.pair];
+            EXPECT_EQ(counts, expectedCounts) << "seed " << seed << " (" << wayName(way) << ")";
+            ASSERT_TRUE(got == expected) << "seed " << seed << " (" << wayName(way) << ")";
+        }
+    }
+}
+
+}  // namespace
