@@ -10,6 +10,9 @@
 #   RUNS=3        rounds (timed runs per command; the median is shown)
 #   SPARSE_GB=8   size of the sparse input of the memory check
 #   BENCH_DIR=... where to put the data (default: a new directory under ${TMPDIR:-/tmp})
+#   BASELINE_ROOT=...  another checkout, already built (its build/trelvix and
+#                 build/libtrelvix_lib.a), run beside ours in every case: before and after
+#                 from one interleaved run
 #   TRANSLATOR=auto|program|driver   the whole program in stream mode, or the driver that
 #                 calls translate directly (auto: the program when it translates correctly)
 set -euo pipefail
@@ -46,6 +49,13 @@ python3 "$root/bench/translate_data.py" --out "$work" --size-mb "$SIZE_MB" --see
 g++ -std=c++20 -O3 -DNDEBUG -I"$root/src" "$root/bench/translate_driver.cpp" \
     "$root/build/libtrelvix_lib.a" -lncursesw -o "$work/translate_driver"
 
+baseline_args=()
+if [[ -n "${BASELINE_ROOT:-}" ]]; then
+    g++ -std=c++20 -O3 -DNDEBUG -I"$BASELINE_ROOT/src" "$root/bench/translate_driver.cpp" \
+        "$BASELINE_ROOT/build/libtrelvix_lib.a" -lncursesw -o "$work/baseline_driver"
+    baseline_args=(--baseline-program "$BASELINE_ROOT/build/trelvix" --baseline-driver "$work/baseline_driver")
+fi
+
 if [[ "$TRANSLATOR" == auto ]]; then
     TRANSLATOR=driver
     printf 'OLD\tOLD\r\n\x1a' > "$work/PROBE.DAT"
@@ -58,4 +68,5 @@ if [[ "$TRANSLATOR" == auto ]]; then
 fi
 
 python3 "$root/bench/translate_bench.py" --dir "$work" --runs "$RUNS" --sparse-gb "$SPARSE_GB" \
-    --translator "$TRANSLATOR" --program "$root/build/trelvix" --driver "$work/translate_driver"
+    --translator "$TRANSLATOR" --program "$root/build/trelvix" --driver "$work/translate_driver" \
+    "${baseline_args[@]}"

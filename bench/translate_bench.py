@@ -95,6 +95,8 @@ def main():
     ap.add_argument("--translator", choices=["program", "driver"], required=True)
     ap.add_argument("--program", required=True)
     ap.add_argument("--driver", required=True)
+    ap.add_argument("--baseline-program")
+    ap.add_argument("--baseline-driver")
     args = ap.parse_args()
     d = args.dir
     with open(os.path.join(d, "peer_re.py"), "w") as f:
@@ -104,12 +106,12 @@ def main():
     have_bbe = subprocess.run(["sh", "-c", "command -v bbe"], capture_output=True).returncode == 0
     c_env = dict(os.environ, LC_ALL="C")
 
-    def ours(table, inp, out, driver_only=False):
+    def ours(table, inp, out, driver_only=False, program=None, driver=None):
         # The largest table cannot be written in a definition file the reader accepts
         # (32766 bytes at most), so it always goes through the driver.
         if args.translator == "program" and not driver_only:
-            return dict(argv=[args.program, inp, "/D:" + table + ".DEF", "/O:" + out, "/P"], out=out)
-        return dict(argv=[args.driver, table + ".PRS", inp, out], out=out)
+            return dict(argv=[program or args.program, inp, "/D:" + table + ".DEF", "/O:" + out, "/P"], out=out)
+        return dict(argv=[driver or args.driver, table + ".PRS", inp, out], out=out)
 
     def peer(argv, inp, out, env=None):
         return dict(argv=argv, stdin=inp, stdout=out, out=out, env=env)
@@ -123,6 +125,9 @@ def main():
 
     def case(key, label, inp, table, peers, expect=None, driver_only=False):
         cmds = {"trelvix": ours(table, inp, key + "_OURS.OUT", driver_only)}
+        if args.baseline_program:
+            cmds["baseline"] = ours(table, inp, key + "_BASE.OUT", driver_only, args.baseline_program,
+                                    args.baseline_driver)
         if driver_only and args.translator == "program":
             label += " (driver)"
         for name, spec in peers:
@@ -221,6 +226,8 @@ def main():
             s = digests[k]
             if name == "trelvix":
                 verdict = "expected" if want and s == want else ("WRONG" if want else "reference")
+            elif name == "baseline":
+                verdict = "same" if s == ours_sha else "DIFFERS"
             elif name == "cat":
                 verdict = "(copy)" if key not in ("T0E", "T0A", "T0R") else ("same" if s == ours_sha else "DIFFERS")
             else:
@@ -241,20 +248,29 @@ def main():
     os.remove(sparse)
 
     print()
-    print("targets: ratios of medians, with the min-max of the same ratio taken round by round:")
+    print("targets: ratios of medians, with the min-max of the same ratio taken round by round"
+          + (" (and the baseline's):" if args.baseline_program else ":"))
 
     def ratio(num, den, text, ok):
-        """num and den are (case, command): the ratio of their times, per round and of the medians."""
-        a, b = times[num], times[den]
-        per_round = [x / y for x, y in zip(a, b)]
-        v = statistics.median(a) / statistics.median(b)
+        """num and den are (case, command): the ratio of their times, per round and of the medians;
+        with a baseline, the same ratio for it after the verdict."""
+        def figures(n, m):
+            a, b = times[n], times[m]
+            per_round = [x / y for x, y in zip(a, b)]
+            spread = f"{min(per_round):.2f}-{max(per_round):.2f}" if len(per_round) > 1 else ""
+            return statistics.median(a) / statistics.median(b), spread
+        v, spread = figures(num, den)
         verdict = "info" if ok is None else ("met" if ok(v) else "MISSED")
-        spread = f"{min(per_round):.2f}-{max(per_round):.2f}" if len(per_round) > 1 else ""
-        print(f"  {text:60} {v:6.2f}  {spread:>11}  {verdict}")
+        line = f"  {text:60} {v:6.2f}  {spread:>11}  {verdict:6}"
+        if args.baseline_program:
+            swap = lambda k: (k[0], "baseline") if k[1] == "trelvix" else k
+            bv, bspread = figures(swap(num), swap(den))
+            line += f"  baseline {bv:6.2f}  {bspread:>11}"
+        print(line)
 
     for key in ("T0E", "T0A", "T0R"):
         ratio((key, "cat"), (key, "trelvix"), f"{key}: ours / cat throughput (>= 0.5)", lambda v: v >= 0.5)
-    peers = [n for n in cases_by_key(cases, "T1")["cmds"] if n not in ("trelvix", "cat")]
+    peers = [n for n in cases_by_key(cases, "T1")["cmds"] if n not in ("trelvix", "baseline", "cat")]
     fastest = min(peers, key=lambda n: med("T1", n))
     ratio(("T1", fastest), ("T1", "trelvix"), f"T1: ours / fastest peer ({fastest}) throughput (>= 3)",
           lambda v: v >= 3)
