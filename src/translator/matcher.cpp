@@ -41,22 +41,23 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(tab
     std::vector<std::uint16_t> depth;
     forward_ = buildTrie(forwardStrings, wantAutomaton ? &forwardFail : nullptr, wantAutomaton ? &depth : nullptr);
 
-    // The record per start byte and the second level.
+    // The first two levels as one table of rows.
     secondRows_.assign(256, 0);
     for (int c = 0; c < 256; ++c) {
         const std::uint32_t node = forward_.rootNext[c];
         if (node == 0) continue;
+        startRow_[c] = static_cast<std::uint32_t>(secondRows_.size());
+        secondRows_.resize(secondRows_.size() + 256, 0);
+        std::uint32_t* row = secondRows_.data() + startRow_[c];
         if (forward_.terminal[node] != noPair) {
-            startRecord_[c] = oneByte | forward_.terminal[node];
+            std::fill(row, row + 256, std::uint32_t{1} << 16 | forward_.terminal[node]);
             continue;
         }
-        startRecord_[c] = static_cast<std::uint32_t>(secondRows_.size());
-        secondRows_.resize(secondRows_.size() + 256, 0);
-        std::uint32_t* row = secondRows_.data() + startRecord_[c];
         for (int d = 0; d < 256; ++d) {
             const std::uint32_t second = forward_.child(node, static_cast<unsigned char>(d));
             if (second == 0) continue;
-            row[d] = forward_.terminal[second] != noPair ? terminal | forward_.terminal[second] : second;
+            row[d] = forward_.terminal[second] != noPair ? std::uint32_t{2} << 16 | forward_.terminal[second]
+                                                         : walkOn | second;
         }
     }
 
@@ -82,7 +83,9 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(tab
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
     starts_.resize(spanSize / 64);
-    decisions_.resize(spanSize + windowSize);
+    // One more than a call can decide: the sparse loop stores a decision before it knows that
+    // it is one.
+    decisions_.resize(spanSize + windowSize + 1);
     if (longest_ > walkCap) window_.resize(windowSize);
     if (hasAutomaton()) {
         // Room for the output bits' reads past the span's last entry.
@@ -128,16 +131,13 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
     const unsigned char* const bytes = block.bytes;
     const std::size_t end = block.end;
     const std::size_t limit = block.limit;
-    const std::uint32_t* const records = startRecord_.data();
+    const std::uint32_t* const rows = startRow_.data();
     const std::uint32_t* const second = secondRows_.data();
     const std::uint64_t* const masks = starts_.data();
     const std::size_t spanEnd = std::min(end, from + spanSize);
     const std::size_t n = spanEnd - from;
     if (scanned < n) scan_.scan(bytes + from + scanned, n - scanned, starts_.data() + scanned / 64);
     Decision* out = decisions_.data() + count_;
-    auto decision = [&](std::size_t p, std::size_t length, PairIndex pair) {
-        *out++ = {static_cast<std::uint32_t>(p), static_cast<std::uint16_t>(length), pair};
-    };
     std::size_t i = from;  // bytes before i are decided
     for (std::size_t piece = 0; piece < (n + 63) / 64; ++piece) {
         const std::size_t base = from + 64 * piece;
@@ -149,29 +149,27 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
                 count_ = static_cast<std::size_t>(out - decisions_.data());
                 return {{}, p, true};
             }
-            const std::uint32_t record = records[bytes[p]];
-            if (record & oneByte) {
-                decision(p, 1, static_cast<PairIndex>(record));
-                i = p + 1;
+            // bytes[end] lies in the slack: a second byte there is read but not believed.
+            std::uint32_t entry = second[rows[bytes[p]] + bytes[p + 1]];
+            if (p + 1 >= end && entry >> 16 != 1) [[unlikely]] entry = 0;
+            if (entry & walkOn) [[unlikely]] {
+                const Walk found = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);
+                if (!found.decided) {
+                    count_ = static_cast<std::size_t>(out - decisions_.data());
+                    i = runWindow(block, p);  // the start bytes it covered are skipped above
+                    out = decisions_.data() + count_;
+                } else if (found.pair != noPair) {
+                    *out++ = {static_cast<std::uint32_t>(p), static_cast<std::uint16_t>(found.length), found.pair};
+                    i = p + found.length;
+                }
                 continue;
             }
-            if (p + 1 >= end) continue;  // the second byte is absent
-            const std::uint32_t node = second[record + bytes[p + 1]];
-            if (node & terminal) {
-                decision(p, 2, static_cast<PairIndex>(node));
-                i = p + 2;
-                continue;
-            }
-            if (node == 0) continue;
-            const Walk found = walkFrom(node, 2, bytes + p + 2, bytes + end, walkCap - 2);
-            if (!found.decided) {
-                count_ = static_cast<std::size_t>(out - decisions_.data());
-                i = runWindow(block, p);  // the start bytes it covered are skipped above
-                out = decisions_.data() + count_;
-            } else if (found.pair != noPair) {
-                decision(p, found.length, found.pair);
-                i = p + found.length;
-            }
+            // Without a branch on what the bytes are: the decision is kept when there is one,
+            // and the byte at p is decided either way.
+            const std::size_t length = entry >> 16;
+            *out = {static_cast<std::uint32_t>(p), static_cast<std::uint16_t>(length), static_cast<PairIndex>(entry)};
+            out += entry != 0;
+            i = p + length + (entry == 0);
         }
     }
     count_ = static_cast<std::size_t>(out - decisions_.data());

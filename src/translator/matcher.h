@@ -122,13 +122,13 @@ private:
     std::vector<unsigned char> replacements_;
 
     StartScan scan_;
-    // Per byte: oneByte | the pair whose from-sequence is the byte alone, or the offset of the
-    // byte's row in secondRows_ (row 0, all empty, for bytes that begin nothing longer).
-    static constexpr std::uint32_t oneByte = std::uint32_t{1} << 31;
-    std::array<std::uint32_t, 256> startRecord_{};
-    // Per (first byte's row, second byte): terminal | the pair of a two-byte from-sequence,
-    // or the node of the forward trie at depth 2, or 0 when nothing begins so.
-    static constexpr std::uint32_t terminal = std::uint32_t{1} << 31;
+    // The first two levels of the forward trie for a start byte p[0] and the byte after it:
+    // secondRows_[startRow_[p[0]] + p[1]] is 0 when no from-sequence begins so, walkOn | a
+    // node of depth 2 to walk on from, or the length (1 or 2) << 16 | the pair of the
+    // from-sequence that occurs. The row of a byte that is a from-sequence alone says so for
+    // every second byte. Row 0, all empty, belongs to the bytes that begin nothing.
+    static constexpr std::uint32_t walkOn = std::uint32_t{1} << 31;
+    std::array<std::uint32_t, 256> startRow_{};
     std::vector<std::uint32_t> secondRows_;
     Trie forward_;
     Trie reversed_;

@@ -94,10 +94,15 @@ void StreamTranslator::translateBuffered(bool atEnd) {
             const std::size_t plain = d.position - plainFrom;
             const std::span<const unsigned char> to = replacements[d.pair];
             if ((plain | to.size()) < smallCopy && o <= outFastEnd - smallCopy) [[likely]] {
-                // Both short and room for both: two fixed-size copies, one test.
+                // Both short and room for both: fixed-size copies, one test. Most replacements
+                // are shorter than 16 bytes, which takes one load and one store.
                 std::memcpy(o, in + plainFrom, smallCopy);
                 o += plain;
-                std::memcpy(o, to.data(), smallCopy);
+                if (to.size() <= 16) [[likely]] {
+                    std::memcpy(o, to.data(), 16);
+                } else {
+                    std::memcpy(o, to.data(), smallCopy);
+                }
                 o += to.size();
             } else {
                 put(in + plainFrom, plain);
