@@ -4,18 +4,21 @@
 // ascending byte order, so that is the shortest, and of equal ones the lowest index); after an
 // occurrence the next one is looked for right after it. Every other byte is copied.
 //
-// Cost per input byte does not depend on the number of pairs and stays linear for any table:
-// - sparse blocks: the start-byte scan (start_scan.h) gives the start bytes 64 at a time; at
-//   each one a record per start byte answers a one-byte sequence or gives the row of the
-//   second level, and the forward trie (trie.h) is walked on from there; the first terminal
-//   node is the answer. A walk gives up after walkCap bytes and hands over to a window: an
-//   Aho-Corasick automaton of the reversed from-sequences runs once right to left over the
-//   window plus longest-1 bytes and gives for each of its positions the shortest from-sequence
-//   starting there, at a constant cost per byte;
-// - dense blocks (a sample finds many start bytes) with a table whose forward automaton
-//   (forward_automaton.h) fits its budget: the automaton tells where from-sequences end, and
-//   where one ends only the positions on its state's suffix links can begin an occurrence;
-//   a terminal one is the answer, any other is walked on (capped as above).
+// Invariants: every decision names the pair whose to-sequence replaces it, the first of equal
+// from-sequences in table order; decisions come in order and do not overlap. Cost per input
+// byte does not depend on the number of pairs and stays linear for any table:
+// - sparse spans: the start-byte scan (start_scan.h) gives the start bytes 64 at a time; at
+//   each one a row per start byte, indexed by the next byte, answers a one- or two-byte
+//   sequence or gives the node of the forward trie (trie.h) to walk on from; the first
+//   terminal node is the answer. A walk gives up after walkCap bytes and hands over to a
+//   window: an Aho-Corasick automaton of the reversed from-sequences runs once right to left
+//   over the window plus longest-1 bytes and gives for each of its positions the shortest
+//   from-sequence starting there, at a constant cost per byte;
+// - dense spans (a sample finds many start bytes, however few kinds of start byte the table
+//   has) with a table whose forward automaton (forward_automaton.h) fits its budget: the
+//   automaton tells where from-sequences end, and where one ends only the positions on its
+//   state's suffix links can begin an occurrence; a terminal one is the answer, any other is
+//   walked on (capped as above).
 #pragma once
 
 #include <array>
