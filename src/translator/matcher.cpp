@@ -41,23 +41,22 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(tab
     std::vector<std::uint16_t> depth;
     forward_ = buildTrie(forwardStrings, wantAutomaton ? &forwardFail : nullptr, wantAutomaton ? &depth : nullptr);
 
-    // The first two levels as one table of rows.
-    secondRows_.assign(256, 0);
-    for (int c = 0; c < 256; ++c) {
+    // The first two levels as one table.
+    firstTwo_.assign(65536, 0);
+    for (unsigned c = 0; c < 256; ++c) {
         const std::uint32_t node = forward_.rootNext[c];
         if (node == 0) continue;
-        startRow_[c] = static_cast<std::uint32_t>(secondRows_.size());
-        secondRows_.resize(secondRows_.size() + 256, 0);
-        std::uint32_t* row = secondRows_.data() + startRow_[c];
-        if (forward_.terminal[node] != noPair) {
-            std::fill(row, row + 256, std::uint32_t{1} << 16 | forward_.terminal[node]);
-            continue;
-        }
-        for (int d = 0; d < 256; ++d) {
+        const std::uint32_t alone = forward_.terminal[node];
+        for (unsigned d = 0; d < 256; ++d) {
+            std::uint32_t& entry = firstTwo_[c | d << 8];
+            if (alone != noPair) {
+                entry = std::uint32_t{1} << 16 | alone;
+                continue;
+            }
             const std::uint32_t second = forward_.child(node, static_cast<unsigned char>(d));
             if (second == 0) continue;
-            row[d] = forward_.terminal[second] != noPair ? std::uint32_t{2} << 16 | forward_.terminal[second]
-                                                         : walkOn | second;
+            entry = forward_.terminal[second] != noPair ? std::uint32_t{2} << 16 | forward_.terminal[second]
+                                                        : walkOn | second;
         }
     }
 
@@ -131,8 +130,7 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
     const unsigned char* const bytes = block.bytes;
     const std::size_t end = block.end;
     const std::size_t limit = block.limit;
-    const std::uint32_t* const rows = startRow_.data();
-    const std::uint32_t* const second = secondRows_.data();
+    const std::uint32_t* const firstTwo = firstTwo_.data();
     const std::uint64_t* const masks = starts_.data();
     const std::size_t spanEnd = std::min(end, from + spanSize);
     const std::size_t n = spanEnd - from;
@@ -150,7 +148,7 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
                 return {{}, p, true};
             }
             // bytes[end] lies in the slack: a second byte there is read but not believed.
-            std::uint32_t entry = second[rows[bytes[p]] + bytes[p + 1]];
+            std::uint32_t entry = firstTwo[bytes[p] | bytes[p + 1] << 8];
             if (p + 1 >= end && entry >> 16 != 1) [[unlikely]] entry = 0;
             if (entry & walkOn) [[unlikely]] {
                 const Walk found = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);

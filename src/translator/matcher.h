@@ -8,7 +8,7 @@
 // from-sequences in table order; decisions come in order and do not overlap. Cost per input
 // byte does not depend on the number of pairs and stays linear for any table:
 // - sparse spans: the start-byte scan (start_scan.h) gives the start bytes 64 at a time; at
-//   each one a row per start byte, indexed by the next byte, answers a one- or two-byte
+//   each one a table indexed by the start byte and the next answers a one- or two-byte
 //   sequence or gives the node of the forward trie (trie.h) to walk on from; the first
 //   terminal node is the answer. A walk gives up after walkCap bytes and hands over to a
 //   window: an Aho-Corasick automaton of the reversed from-sequences runs once right to left
@@ -125,14 +125,13 @@ private:
     std::vector<unsigned char> replacements_;
 
     StartScan scan_;
-    // The first two levels of the forward trie for a start byte p[0] and the byte after it:
-    // secondRows_[startRow_[p[0]] + p[1]] is 0 when no from-sequence begins so, walkOn | a
-    // node of depth 2 to walk on from, or the length (1 or 2) << 16 | the pair of the
-    // from-sequence that occurs. The row of a byte that is a from-sequence alone says so for
-    // every second byte. Row 0, all empty, belongs to the bytes that begin nothing.
+    // The first two levels of the forward trie by a start byte p[0] and the byte after it:
+    // firstTwo_[p[0] | p[1] << 8] (one 16-bit load on the usual processors) is 0 when no
+    // from-sequence begins so, walkOn | a node of depth 2 to walk on from, or the length (1 or
+    // 2) << 16 | the pair of the from-sequence that occurs. A byte that is a from-sequence
+    // alone says so with every byte after it.
     static constexpr std::uint32_t walkOn = std::uint32_t{1} << 31;
-    std::array<std::uint32_t, 256> startRow_{};
-    std::vector<std::uint32_t> secondRows_;
+    std::vector<std::uint32_t> firstTwo_;
     Trie forward_;
     Trie reversed_;
     std::vector<std::uint32_t> reversedFail_;  // per state of reversed_
