@@ -11,14 +11,21 @@ constexpr std::size_t denseRatio = 16;
 // ... in this many bytes at the start of a span (whole pieces of the start scan).
 constexpr std::size_t densitySample = 2048;
 static_assert(densitySample % 64 == 0 && densitySample <= Matcher::spanSize);
+
+// The bytes that begin a from-sequence, from the sequences themselves whatever flags the table
+// carries.
+std::array<bool, 256> startBytesOf(const SubstitutionTable& table) {
+    std::array<bool, 256> starts{};
+    for (int i = 0; i < table.pairCount; ++i) starts[table.fromSeq[i][0]] = true;
+    return starts;
+}
 }  // namespace
 
-Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(table.startsSequence) {
+Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(startBytesOf(table)) {
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
     assert(table.pairCount <= static_cast<int>(SubstitutionTable::capacity));
     // Each distinct from-sequence is answered by its first pair in table order.
     std::vector<TrieString> forwardStrings;
-    std::array<bool, 256> starts{};
     for (int i = 0; i < table.pairCount; ++i) {
         const ByteString& from = table.fromSeq[i];
         const ByteString& to = table.toSeq[i];
@@ -27,13 +34,10 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(tab
         pairs_.push_back({static_cast<std::uint32_t>(replacements_.size()), static_cast<std::uint16_t>(to.size()),
                           static_cast<std::uint16_t>(from.size())});
         replacements_.insert(replacements_.end(), to.begin(), to.end());
-        starts[from[0]] = true;
         if (i > 0 && from == table.fromSeq[i - 1]) continue;
         forwardStrings.push_back({&from, static_cast<PairIndex>(i)});
         longest_ = std::max(longest_, from.size());
     }
-    // The scan follows the from-sequences themselves, whatever flags the table carries.
-    scan_ = StartScan(starts);
     replacements_.resize(replacements_.size() + slack);
 
     const bool wantAutomaton = way != Way::walk;

@@ -32,13 +32,13 @@
 #include "translator/start_scan.h"
 #include "translator/trie.h"
 
-struct PairInfo {
-    std::uint32_t replacementStart;
-    std::uint16_t replacementLength;
-    std::uint16_t length;  // of the from-sequence
-};
-
 class Matcher {
+    struct PairInfo {
+        std::uint32_t replacementStart;
+        std::uint16_t replacementLength;
+        std::uint16_t length;  // of the from-sequence
+    };
+
 public:
     // How blocks are decided: by the density of start bytes in a sample (the program's way),
     // or always by walks and windows, or always by the automaton when the table has one.
