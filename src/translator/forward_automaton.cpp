@@ -36,46 +36,63 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
     assert(classShift_ <= 8);
     if (states * classes * sizeof(Entry) > budget) return;
 
-    states_.resize(states);
+    // A state has an output when a from-sequence ends there: its own or one along its links.
+    // Fail links lead to shallower states, which breadth-first order numbers earlier.
     std::vector<bool> output(states, false);
+    std::size_t outputs = 0;
     std::size_t longest = 0;
     for (std::size_t v = 0; v < states; ++v) {
-        // A state has an output when a from-sequence ends there: its own or one along its links.
         output[v] = v != 0 && (trie.terminal[v] != noPair || output[fail[v]]);
-        states_[v] = {fail[v], depth[v], trie.terminal[v]};
+        outputs += output[v];
         longest = std::max<std::size_t>(longest, depth[v]);
     }
     static_assert(group / chains > SubstitutionTable::longestSequence, "a chain's warm-up lies in the part before");
     warmup_ = longest > 0 ? longest - 1 : 0;
-    auto entry = [&](std::uint32_t target) { return static_cast<Entry>(target << 1 | (output[target] ? 1u : 0u)); };
-    next_.assign(states * classes, 0);
+    // New numbers: the states without an output first (the root, which has none, stays 0), in
+    // breadth-first order within each kind.
+    std::vector<Entry> number(states);
+    firstOutput_ = static_cast<Entry>(states - outputs);
+    Entry plain = 0;
+    Entry ending = firstOutput_;
+    for (std::size_t v = 0; v < states; ++v) number[v] = output[v] ? ending++ : plain++;
+    assert(number[0] == 0);
+    states_.resize(states);
+    for (std::size_t v = 0; v < states; ++v)
+        states_[number[v]] = {number[fail[v]], depth[v], trie.terminal[v], static_cast<std::uint32_t>(v)};
+    // Rows in breadth-first order, since a missing edge copies the row of the fail link.
+    std::vector<Entry> bfs(states * classes, 0);
     for (std::uint32_t v = 0; v < states; ++v) {
         for (std::size_t k = firstUsed; k < representative.size(); ++k) {
             std::uint32_t target = trie.child(v, representative[k]);
             if (target) {
-                next_[v * classes + k] = entry(target);
+                bfs[v * classes + k] = number[target];
             } else if (v != 0) {
-                // fail[v] comes earlier in breadth-first order: its row is complete.
-                next_[v * classes + k] = next_[fail[v] * classes + k];
+                bfs[v * classes + k] = bfs[fail[v] * classes + k];
             }
         }
     }
+    next_.assign(states * classes, 0);
+    for (std::size_t v = 0; v < states; ++v)
+        std::copy_n(bfs.begin() + static_cast<std::ptrdiff_t>(v * classes), classes,
+                    next_.begin() + static_cast<std::ptrdiff_t>(number[v] * classes));
 }
 
 namespace {
 
-// The output bits of 64 entries.
-std::uint64_t outputBits(const ForwardAutomaton::Entry* entries) {
+// The output bits of 64 entries: set where the state is firstOutput or later.
+std::uint64_t outputBits(const ForwardAutomaton::Entry* entries, ForwardAutomaton::Entry firstOutput) {
     std::uint64_t bits = 0;
 #if defined(__SSE2__)
-    // The output bit of sixteen entries to the sign of sixteen bytes.
+    // States are below 1 << 15, so the signed compare is exact.
+    static_assert(ForwardAutomaton::maxStates <= std::size_t{1} << 15);
+    const __m128i below = _mm_set1_epi16(static_cast<short>(firstOutput - 1));
     for (std::size_t k = 0; k < 64; k += 16) {
-        __m128i low = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)), 15);
-        __m128i high = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k + 8)), 15);
+        __m128i low = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)), below);
+        __m128i high = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k + 8)), below);
         bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)))} << k;
     }
 #else
-    for (std::size_t k = 0; k < 64; ++k) bits |= std::uint64_t{entries[k] & 1u} << k;
+    for (std::size_t k = 0; k < 64; ++k) bits |= std::uint64_t{entries[k] >= firstOutput} << k;
 #endif
     return bits;
 }
@@ -87,12 +104,12 @@ std::uint64_t outputBits(const ForwardAutomaton::Entry* entries) {
 // still in the nearest cache. The rest after the last whole group continues the last part.
 template <std::uint32_t shift>
 std::uint32_t runChains(const ForwardAutomaton::Entry* next, const std::uint8_t* classOf, const unsigned char* q,
-                        std::size_t n, std::size_t warmup, ForwardAutomaton::Entry* entries,
-                        std::uint64_t* outputs) {
+                        std::size_t n, std::size_t warmup, ForwardAutomaton::Entry firstOutput,
+                        ForwardAutomaton::Entry* entries, std::uint64_t* outputs) {
     constexpr std::size_t parts = ForwardAutomaton::chains;
     constexpr std::size_t partLength = ForwardAutomaton::group / parts;
     static_assert(partLength % 64 == 0);
-    auto step = [&](std::uint32_t x, unsigned char c) { return std::uint32_t{next[(x >> 1 << shift) + classOf[c]]}; };
+    auto step = [&](std::uint32_t x, unsigned char c) { return std::uint32_t{next[(x << shift) + classOf[c]]}; };
     std::uint32_t last = 0;
     std::size_t k = 0;
     for (; k + ForwardAutomaton::group <= n; k += ForwardAutomaton::group) {
@@ -109,7 +126,7 @@ std::uint32_t runChains(const ForwardAutomaton::Entry* next, const std::uint8_t*
                 }
             }
             for (std::size_t j = 0; j < parts; ++j)
-                outputs[(k + t0 + j * partLength) / 64] = outputBits(out + t0 + j * partLength);
+                outputs[(k + t0 + j * partLength) / 64] = outputBits(out + t0 + j * partLength, firstOutput);
         }
         last = x[parts - 1];
     }
@@ -118,7 +135,7 @@ std::uint32_t runChains(const ForwardAutomaton::Entry* next, const std::uint8_t*
         entries[r] = static_cast<ForwardAutomaton::Entry>(last);
     }
     for (std::size_t r = k; r < n; r += 64) {
-        std::uint64_t bits = outputBits(entries + r);
+        std::uint64_t bits = outputBits(entries + r, firstOutput);
         if (n - r < 64) bits &= (std::uint64_t{1} << (n - r)) - 1;
         outputs[r / 64] = bits;
     }
@@ -131,7 +148,8 @@ std::size_t ForwardAutomaton::run(const unsigned char* bytes, std::size_t from, 
                                   std::uint64_t* outputs) const {
     assert(!empty() && from <= to);
     auto chainsOf = [&]<std::uint32_t shift>() {
-        return runChains<shift>(next_.data(), classOf_.data(), bytes + from, to - from, warmup_, entries, outputs);
+        return runChains<shift>(next_.data(), classOf_.data(), bytes + from, to - from, warmup_, firstOutput_, entries,
+                                outputs);
     };
     std::uint32_t last = 0;
     switch (classShift_) {

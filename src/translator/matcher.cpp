@@ -193,21 +193,21 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
                 continue;
             }
             // The positions p in [i, at] where bytes[p..at] is a node of the trie are the only
-            // ones that can begin an occurrence ending here or later: they are the state and
-            // its fail links, longest first. No occurrence that begins at i or later ends
+            // ones that can begin an occurrence ending here or later: they are the state's node
+            // and those of its fail links, longest first. No occurrence that begins at i or later ends
             // before `at` (that would have been an earlier ending), so at a terminal node the
             // occurrence ending here is the shortest there, and at any other node the
             // occurrence must go on past `at`.
             const std::size_t after = at + 1;
-            std::uint32_t node = ForwardAutomaton::stateOf(entries_[at - from]);
-            while (automaton_.depth(node) > after - i) node = automaton_.fail(node);
+            std::uint32_t state = ForwardAutomaton::stateOf(entries_[at - from]);
+            while (automaton_.depth(state) > after - i) state = automaton_.fail(state);
             bool resumed = false;
             bool again = false;
-            for (; node != 0 && !resumed; node = automaton_.fail(node)) {
-                const std::size_t depth = automaton_.depth(node);
+            for (; state != 0 && !resumed; state = automaton_.fail(state)) {
+                const std::size_t depth = automaton_.depth(state);
                 const std::size_t p = after - depth;
                 i = p;
-                const PairIndex pair = automaton_.terminal(node);
+                const PairIndex pair = automaton_.terminal(state);
                 if (pair != noPair) {
                     add(p, depth, pair);
                     i = after;
@@ -215,7 +215,7 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
                     break;
                 }
                 if (p >= block.limit) return {{}, p, true};
-                const Walk found = walkFrom(node, depth, bytes + after, bytes + block.end, walkCap);
+                const Walk found = walkFrom(automaton_.node(state), depth, bytes + after, bytes + block.end, walkCap);
                 if (!found.decided) {
                     i = runWindow(block, p);
                     resumed = true;

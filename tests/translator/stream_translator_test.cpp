@@ -300,7 +300,8 @@ std::vector<Found> modelDecisions(const SubstitutionTable& table, const ByteStri
     std::vector<Found> found;
     for (std::size_t at = 0; at < input.size();) {
         int pair = 0;
-        while (pair < table.pairCount && input.compare(at, table.fromSeq[pair].size(), table.fromSeq[pair]) != 0) ++pair;
+        const auto occurs = [&](int k) { return input.compare(at, table.fromSeq[k].size(), table.fromSeq[k]) == 0; };
+        while (pair < table.pairCount && !occurs(pair)) ++pair;
         if (pair == table.pairCount) {
             ++at;
             continue;

@@ -41,7 +41,9 @@ inline const char* wayName(Way way) {
     return way == Way::walk ? "walk" : way == Way::automaton ? "automaton" : "adaptive";
 }
 inline Matcher::Way matcherWay(Way way) {
-    return way == Way::walk ? Matcher::Way::walk : way == Way::automaton ? Matcher::Way::automaton : Matcher::Way::adaptive;
+    return way == Way::walk        ? Matcher::Way::walk
+           : way == Way::automaton ? Matcher::Way::automaton
+                                   : Matcher::Way::adaptive;
 }
 
 // The input fed in pieces of `blockSize` bytes (the core's own block size).
