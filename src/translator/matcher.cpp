@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -39,7 +41,10 @@ Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, bool second, std::ve
     while (slotCount < 2 * totalBytes) slotCount *= 2;
     trie.slots.assign(slotCount, 0);
     trie.slotMask = static_cast<std::uint32_t>(slotCount - 1);
-    if (second) trie.secondNext.assign(65536, 0);
+    if (second) {
+        trie.secondNext.reset(static_cast<std::uint32_t*>(std::calloc(65536, sizeof(std::uint32_t))));
+        if (!trie.secondNext) throw std::bad_alloc();
+    }
 
     std::vector<Range> ranges;
     trie.terminal.push_back(Matcher::noMatch);
@@ -338,18 +343,17 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     for (const std::uint64_t slot : forward_.slots)
         if (slot) used[(slot >> 32) & 0xFF] = true;
     const bool plainClass = !std::all_of(used.begin(), used.end(), [](bool u) { return u; });
-    std::vector<unsigned char> representative(plainClass ? 1 : 0, 0);
+    std::size_t classCount = plainClass ? 1 : 0;
     for (int c = 0; c < 256; ++c) {
         classOf_[c] = 0;
         if (!used[c]) continue;
-        assert(representative.size() < 256);
-        classOf_[c] = static_cast<std::uint8_t>(representative.size());
-        representative.push_back(static_cast<unsigned char>(c));
+        assert(classCount < 256);
+        classOf_[c] = static_cast<std::uint8_t>(classCount++);
     }
-    assert(representative.size() <= 256);
+    assert(classCount <= 256);
     // A power of two, so that a state is its row's offset shifted.
     std::size_t classes = 1;
-    while (classes < representative.size()) classes *= 2;
+    while (classes < classCount) classes *= 2;
     classShift_ = static_cast<std::uint32_t>(__builtin_ctzll(classes));
     assert(classShift_ <= maxClassShift);
     const std::size_t states = forward_.terminal.size();
@@ -379,18 +383,32 @@ void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced
     auto entry = [&](std::uint32_t target) {
         return static_cast<Entry>(target << 1 | (output[target] ? 1u : 0u));
     };
-    next_.assign(states * classes, 0);
-    for (std::uint32_t v = 0; v < states; ++v) {
-        for (std::size_t k = plainClass ? 1 : 0; k < representative.size(); ++k) {
-            std::uint32_t target = forward_.child(v, representative[k]);
-            if (target) {
-                next_[v * classes + k] = entry(target);
-            } else if (v != 0) {
-                // fail[v] comes earlier in breadth-first order: its row is complete.
-                next_[v * classes + k] = next_[fail[v] * classes + k];
-            }
-        }
+    // Each node's parent and the byte of its edge, from the root's table and the edge slots.
+    std::vector<std::uint32_t> parent(states, 0);
+    std::vector<unsigned char> via(states, 0);
+    for (int c = 0; c < 256; ++c)
+        if (const std::uint32_t v = forward_.rootNext[c]) via[v] = static_cast<unsigned char>(c);
+    for (const std::uint64_t slot : forward_.slots) {
+        if (slot == 0) continue;
+        const auto v = static_cast<std::uint32_t>(slot);
+        parent[v] = static_cast<std::uint32_t>(slot >> 40);
+        via[v] = static_cast<unsigned char>(slot >> 32);
     }
+    // A row is its fail state's row (which comes earlier in breadth-first order, so it is
+    // complete) with the state's own edges put in; the root's row leads back to the root
+    // except along its edges. Class 0 of the bytes outside the table thus stays 0 everywhere.
+    // Breadth-first numbering gives each node's children as the next run of nodes.
+    next_.assign(states * classes, 0);
+    std::uint32_t child = 1;
+    for (std::uint32_t v = 0; v < states; ++v) {
+        Entry* row = next_.data() + std::size_t{v} * classes;
+        if (v != 0) {
+            assert(fail[v] < v);
+            std::copy_n(next_.data() + std::size_t{fail[v]} * classes, classes, row);
+        }
+        for (; child < states && parent[child] == v; ++child) row[classOf_[via[child]]] = entry(child);
+    }
+    assert(child == states);
 }
 
 namespace {

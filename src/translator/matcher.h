@@ -34,6 +34,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -129,7 +131,12 @@ public:
     struct Trie {
         std::vector<PatternId> terminal;  // per node: the pattern ending there, or noMatch
         std::array<std::uint32_t, 256> rootNext{};
-        std::vector<std::uint32_t> secondNext;  // by first byte * 256 + second byte, or empty
+        // By first byte * 256 + second byte, or null. Taken zeroed from calloc, which for 256
+        // KiB gives untouched zero pages: only the pages that get entries are ever written.
+        struct Free {
+            void operator()(std::uint32_t* p) const { std::free(p); }
+        };
+        std::unique_ptr<std::uint32_t[], Free> secondNext;
         std::vector<std::uint64_t> slots;       // key (node * 256 + byte) above, child below
         std::uint32_t slotMask = 0;
 
@@ -193,7 +200,7 @@ inline Matcher::WalkResult Matcher::walk(const unsigned char* at, const unsigned
     std::uint32_t node = forward_.rootNext[at[0]];
     if (node == 0) return {noMatch, true};
     if (forward_.terminal[node] != noMatch) return {forward_.terminal[node], true};
-    if (at + 1 >= end || forward_.secondNext.empty()) return {noMatch, true};
+    if (at + 1 >= end || !forward_.secondNext) return {noMatch, true};
     node = forward_.secondNext[at[0] * 256u + at[1]];
     for (std::size_t depth = 2;; ++depth) {
         if (node == 0) return {noMatch, true};
