@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "translator/matcher.h"
+#include "translator/raw_buffer.h"
 
 class ByteSink {
 public:
@@ -58,10 +59,10 @@ private:
     std::size_t blockSize_;
     Strategy strategy_;
     bool useAutomaton_ = false;
-    std::vector<unsigned char> in_;
+    RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;
-    std::vector<unsigned char> out_;
+    RawBuffer<unsigned char> out_;
     std::size_t outUsed_ = 0;
-    std::vector<Matcher::PatternId> window_;
-    std::vector<Matcher::Entry> entries_;  // the automaton's entry per position of a section
+    RawBuffer<Matcher::PatternId> window_;
+    RawBuffer<Matcher::Entry> entries_;  // the automaton's entry per position of a section
 };
