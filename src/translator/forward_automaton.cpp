@@ -20,18 +20,13 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
         if (slot) used[(slot >> 32) & 0xFF] = true;
     // The unused bytes share one class, the first; there is none when every byte is used.
     const auto usedCount = static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
-    std::vector<unsigned char> representative;
-    if (usedCount < 256) representative.push_back(0);
-    for (int c = 0; c < 256; ++c) {
-        if (!used[c]) continue;
-        classOf_[c] = static_cast<std::uint8_t>(representative.size());
-        representative.push_back(static_cast<unsigned char>(c));
-    }
-    const std::size_t firstUsed = usedCount < 256 ? 1 : 0;
+    std::size_t classCount = usedCount < 256 ? 1 : 0;
+    for (int c = 0; c < 256; ++c)
+        if (used[c]) classOf_[c] = static_cast<std::uint8_t>(classCount++);
     // A power of two, so that a state is its row's offset shifted.
     std::size_t classes = 1;
-    while (classes < representative.size()) classes *= 2;
-    assert(representative.size() <= 256 && classes <= 256);
+    while (classes < classCount) classes *= 2;
+    assert(classCount <= 256 && classes <= 256);
     classShift_ = static_cast<std::uint32_t>(__builtin_ctzll(classes));
     assert(classShift_ <= 8);
     if (states * classes * sizeof(Entry) > budget) return;
@@ -59,17 +54,35 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
     states_.resize(states);
     for (std::size_t v = 0; v < states; ++v)
         states_[number[v]] = {number[fail[v]], depth[v], trie.terminal[v], static_cast<std::uint32_t>(v)};
-    // Rows in breadth-first order, since a missing edge copies the row of the fail link.
+    // The edges by their source node, so that a row need not probe the trie for every class.
+    std::vector<std::uint32_t> edgeStart(states + 1, 0);
+    for (int c = 0; c < 256; ++c) edgeStart[1] += trie.rootNext[c] != 0;
+    for (const std::uint64_t slot : trie.slots)
+        if (slot) ++edgeStart[(slot >> 40) + 1];
+    for (std::size_t v = 0; v < states; ++v) edgeStart[v + 1] += edgeStart[v];
+    struct Edge {
+        std::uint32_t target;
+        unsigned char byte;
+    };
+    std::vector<Edge> edges(edgeStart[states]);
+    std::vector<std::uint32_t> fill(edgeStart.begin(), edgeStart.end() - 1);
+    for (int c = 0; c < 256; ++c)
+        if (trie.rootNext[c]) edges[fill[0]++] = {trie.rootNext[c], static_cast<unsigned char>(c)};
+    for (const std::uint64_t slot : trie.slots)
+        if (slot) {
+            edges[fill[slot >> 40]++] = {static_cast<std::uint32_t>(slot), static_cast<unsigned char>(slot >> 32)};
+        }
+    // Rows in breadth-first order: a row is its fail state's row, complete because fail links
+    // lead to states numbered earlier, with the state's own edges put in.
     std::vector<Entry> bfs(states * classes, 0);
     for (std::uint32_t v = 0; v < states; ++v) {
-        for (std::size_t k = firstUsed; k < representative.size(); ++k) {
-            std::uint32_t target = trie.child(v, representative[k]);
-            if (target) {
-                bfs[v * classes + k] = number[target];
-            } else if (v != 0) {
-                bfs[v * classes + k] = bfs[fail[v] * classes + k];
-            }
+        Entry* row = bfs.data() + v * classes;
+        if (v != 0) {
+            assert(fail[v] < v);
+            std::copy_n(bfs.data() + fail[v] * classes, classes, row);
         }
+        for (std::uint32_t e = edgeStart[v]; e < edgeStart[v + 1]; ++e)
+            row[classOf_[edges[e].byte]] = number[edges[e].target];
     }
     next_.assign(states * classes, 0);
     for (std::size_t v = 0; v < states; ++v)

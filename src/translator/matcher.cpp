@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 
 namespace {
 // The automaton pays when at least one byte in this many begins a from-sequence...
@@ -46,21 +47,22 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
     forward_ = buildTrie(forwardStrings, wantAutomaton ? &forwardFail : nullptr, wantAutomaton ? &depth : nullptr);
 
     // The first two levels as one table.
-    firstTwo_.assign(65536, 0);
+    firstTwo_.reset(static_cast<std::uint32_t*>(std::calloc(65536, sizeof(std::uint32_t))));
+    if (!firstTwo_) throw std::bad_alloc();
     for (unsigned c = 0; c < 256; ++c) {
         const std::uint32_t node = forward_.rootNext[c];
         if (node == 0) continue;
         const std::uint32_t alone = forward_.terminal[node];
+        std::uint32_t* row = firstTwo_.get() + (c << 8);
         for (unsigned d = 0; d < 256; ++d) {
-            std::uint32_t& entry = firstTwo_[c | d << 8];
             if (alone != noPair) {
-                entry = std::uint32_t{1} << 16 | alone;
+                row[d] = std::uint32_t{1} << 16 | alone;
                 continue;
             }
             const std::uint32_t second = forward_.child(node, static_cast<unsigned char>(d));
             if (second == 0) continue;
-            entry = forward_.terminal[second] != noPair ? std::uint32_t{2} << 16 | forward_.terminal[second]
-                                                        : walkOn | second;
+            row[d] = forward_.terminal[second] != noPair ? std::uint32_t{2} << 16 | forward_.terminal[second]
+                                                         : walkOn | second;
         }
     }
 
@@ -134,7 +136,7 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
     const unsigned char* const bytes = block.bytes;
     const std::size_t end = block.end;
     const std::size_t limit = block.limit;
-    const std::uint32_t* const firstTwo = firstTwo_.data();
+    const std::uint32_t* const firstTwo = firstTwo_.get();
     const std::uint64_t* const masks = starts_.data();
     const std::size_t spanEnd = std::min(end, from + spanSize);
     const std::size_t n = spanEnd - from;
@@ -151,8 +153,9 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
                 count_ = static_cast<std::size_t>(out - decisions_.data());
                 return {{}, p, true};
             }
-            // bytes[end] lies in the slack: a second byte there is read but not believed.
-            std::uint32_t entry = firstTwo[bytes[p] | bytes[p + 1] << 8];
+            // Without a second byte only a one-byte sequence can occur.
+            const unsigned next = p + 1 < end ? bytes[p + 1] : 0;
+            std::uint32_t entry = firstTwo[bytes[p] << 8 | next];
             if (p + 1 >= end && entry >> 16 != 1) [[unlikely]] entry = 0;
             if (entry & walkOn) [[unlikely]] {
                 const Walk found = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);

@@ -24,11 +24,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "definition/substitution_table.h"
 #include "translator/forward_automaton.h"
+#include "translator/raw_buffer.h"
 #include "translator/start_scan.h"
 #include "translator/trie.h"
 
@@ -126,23 +129,27 @@ private:
 
     StartScan scan_;
     // The first two levels of the forward trie by a start byte p[0] and the byte after it:
-    // firstTwo_[p[0] | p[1] << 8] (one 16-bit load on the usual processors) is 0 when no
-    // from-sequence begins so, walkOn | a node of depth 2 to walk on from, or the length (1 or
-    // 2) << 16 | the pair of the from-sequence that occurs. A byte that is a from-sequence
-    // alone says so with every byte after it.
+    // firstTwo_[p[0] << 8 | p[1]] is 0 when no from-sequence begins so, walkOn | a node of
+    // depth 2 to walk on from, or the length (1 or 2) << 16 | the pair of the from-sequence
+    // that occurs. A byte that is a from-sequence alone says so with every byte after it. The
+    // 256 KiB come zeroed from calloc, which leaves the rows of bytes that begin nothing
+    // untouched zero pages.
     static constexpr std::uint32_t walkOn = std::uint32_t{1} << 31;
-    std::vector<std::uint32_t> firstTwo_;
+    struct Free {
+        void operator()(std::uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint32_t[], Free> firstTwo_;
     Trie forward_;
     Trie reversed_;
     std::vector<std::uint32_t> reversedFail_;  // per state of reversed_
     std::vector<PairIndex> shortest_;          // per state of reversed_: the shortest output
     ForwardAutomaton automaton_;
 
-    // Scratch of one call.
-    std::vector<std::uint64_t> starts_;  // the start masks of the span
-    std::vector<Decision> decisions_;
+    // Scratch of one call, written before it is read.
+    RawBuffer<std::uint64_t> starts_;  // the start masks of the span
+    RawBuffer<Decision> decisions_;
     std::size_t count_ = 0;
-    std::vector<PairIndex> window_;
-    std::vector<ForwardAutomaton::Entry> entries_;
-    std::vector<std::uint64_t> outputs_;
+    RawBuffer<PairIndex> window_;
+    RawBuffer<ForwardAutomaton::Entry> entries_;
+    RawBuffer<std::uint64_t> outputs_;
 };

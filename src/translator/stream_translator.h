@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "translator/matcher.h"
+#include "translator/raw_buffer.h"
 
 class ByteSink {
 public:
@@ -42,8 +43,8 @@ private:
     Matcher& matcher_;
     ByteSink& sink_;
     std::size_t blockSize_;
-    std::vector<unsigned char> in_;
+    RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;
-    std::vector<unsigned char> out_;
+    RawBuffer<unsigned char> out_;
     std::size_t outUsed_ = 0;
 };

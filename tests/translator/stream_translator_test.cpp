@@ -6,6 +6,7 @@
 #include <string>
 
 #include "translator_model.h"
+#include "wide_tables.h"
 
 namespace {
 
@@ -184,6 +185,38 @@ TEST(StreamTranslator, TablesOverEveryByteValue) {
             for (std::size_t blockSize : {StreamTranslator::defaultBlockSize, std::size_t{4093}, std::size_t{7}})
                 EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize, way), expected), "equal")
                     << t.description << " (" << wayName(way) << ", block size " << blockSize << ")";
+        }
+    }
+}
+
+// Wide tables: up to 512 pairs whose start bytes take 0 to 256 distinct values (around the
+// fast scan's limit of eight, and all 256), on inputs dense in those bytes; the automaton is
+// offered for every one of them, and each way agrees with the model, in large and small blocks.
+TEST(StreamTranslator, AgreesWithTheModelOnWideTables) {
+    const WideTableShape shapes[] = {{0, 0, 1},     {1, 1, 3},     {8, 8, 2},     {9, 9, 2},     {40, 16, 4},
+                                     {300, 100, 3}, {512, 200, 2}, {255, 255, 1}, {256, 256, 1}, {512, 256, 2},
+                                     {512, 256, 4}, {400, 250, 20}};
+    const std::size_t blockSizes[] = {StreamTranslator::defaultBlockSize, 1000, 3};
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        for (const WideTableShape& shape : shapes) {
+            const WideTable wide = makeWideTable(shape, seed);
+            const SubstitutionTable table = makeTable(wide.pairs);
+            ASSERT_EQ(wide.startBytes.size(), std::size_t{shape.startBytes});
+            if (shape.pairs > 0) {
+                ASSERT_TRUE(Matcher(table, Matcher::Way::automaton).hasAutomaton()) << shape.pairs;
+            }
+            XorShift rng(seed);
+            ByteString input;
+            while (input.size() < (seed == 1 ? 40000u : 3000u)) {
+                const auto b = static_cast<unsigned char>(rng.next());
+                appendDense(wide, b, static_cast<unsigned char>(rng.next()), input);
+            }
+            const ByteString expected = modelTranslate(table, input);
+            for (Way way : allWays)
+                for (std::size_t blockSize : blockSizes)
+                    EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize, way), expected), "equal")
+                        << shape.pairs << " pairs, " << shape.startBytes << " start bytes, seed " << seed << " ("
+                        << wayName(way) << ", block size " << blockSize << ")";
         }
     }
 }
