@@ -9,6 +9,8 @@
 #include <new>
 #include <utility>
 
+#include "translator/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -266,7 +268,7 @@ Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
         scanKind_ = ScanKind::table;
     }
 #if defined(TRELVIX_HAVE_AVX2_SCAN)
-    wideScan_ = __builtin_cpu_supports("avx2");
+    wideScan_ = processorHasAvx2();
 #endif
 #if defined(__SSE2__)
     switch (startByteCount_) {
