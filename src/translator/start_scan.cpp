@@ -2,6 +2,8 @@
 // elsewhere.
 #include "translator/start_scan.h"
 
+#include "translator/cpu_features.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TRELVIX_HAVE_AVX2_SCAN 1
@@ -52,7 +54,7 @@ StartScan::StartScan(const std::array<bool, 256>& starts) : starts_(starts) {
         half[c & 0x0F] = static_cast<unsigned char>(half[c & 0x0F] | 1u << (high & 7));
     }
 #if defined(TRELVIX_HAVE_AVX2_SCAN)
-    wide_ = __builtin_cpu_supports("avx2");
+    wide_ = processorHasAvx2();
 #endif
 }
 

@@ -2,6 +2,7 @@
 // where no key can come.
 #include "viewer/step_runner.h"
 
+#include <cstdio>
 #include <ostream>
 
 #include "console/console.h"
@@ -15,7 +16,11 @@ void StepRunner::pauseAfter(std::string_view what, const std::exception& failure
     if (console_.scripted()) {
         if (failures >= scriptedFailureLimit) {
             // Standard error is free to use only when no screen is drawn.
-            diagnostics_ << "trelvix: " << what << ": " << failure.what() << '\n' << std::flush;
+            if (diagnostics_ != nullptr) {
+                *diagnostics_ << "trelvix: " << what << ": " << failure.what() << '\n' << std::flush;
+            } else {
+                std::fprintf(stderr, "trelvix: %.*s: %s\n", static_cast<int>(what.size()), what.data(), failure.what());
+            }
             throw StepAbandoned{};
         }
     } else {

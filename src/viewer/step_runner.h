@@ -21,7 +21,9 @@ public:
     // failures, with one line on diagnostics.
     static constexpr int scriptedFailureLimit = 10;
 
-    StepRunner(Console& console, std::ostream& diagnostics) : console_(console), diagnostics_(diagnostics) {}
+    // Diagnostics to standard error, or to the stream given.
+    explicit StepRunner(Console& console) : console_(console) {}
+    StepRunner(Console& console, std::ostream& diagnostics) : console_(console), diagnostics_(&diagnostics) {}
 
     // Runs step until it returns and gives back what it returned; throws StepAbandoned when it
     // is given up. A step must change nothing before the operation that may fail has succeeded
@@ -42,5 +44,5 @@ private:
     void pauseAfter(std::string_view what, const std::exception& failure, int failures);
 
     Console& console_;
-    std::ostream& diagnostics_;
+    std::ostream* diagnostics_ = nullptr;
 };

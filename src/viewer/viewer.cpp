@@ -4,7 +4,6 @@
 #include "viewer/viewer.h"
 
 #include <cassert>
-#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -23,7 +22,7 @@ constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 39
 
 class Viewer {
 public:
-    Viewer(RunState& state, Console& console) : state_(state), console_(console), steps_(console, std::cerr) {}
+    Viewer(RunState& state, Console& console) : state_(state), console_(console), steps_(console) {}
 
     [[noreturn]] void keyLoop() {
         bool redrawWanted = true;

@@ -39,8 +39,21 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -q '<.*@.*>' || bad "Maintainer '$(field Maintainer)' has no address"
 [ "$(field Description | wc -l)" -ge 2 ] || bad "Description has no long text"
 depends=$(field Depends)
-for lib in libncursesw6 libtinfo6 libc6; do
-    grep -qw -- "$lib" <<<"$depends" || bad "Depends '$depends' does not name $lib"
+# Every shared library the program needs is named (the C++ runtime and ncurses may be linked
+# in, the C library never is).
+needed=$(readelf -d "$bin" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+grep -qx 'libc.so.6' <<<"$needed" || bad "the program does not name libc.so.6 as needed: $needed"
+for library in $needed; do
+    case "$library" in
+        libc.so.6) package=libc6 ;;
+        libncursesw.so.6) package=libncursesw6 ;;
+        libtinfo.so.6) package=libtinfo6 ;;
+        libstdc++.so.6) package=libstdc++6 ;;
+        libgcc_s.so.1) package=libgcc-s1 ;;
+        libm.so.6 | ld-linux*.so.*) package=libc6 ;;
+        *) bad "the program needs $library, which this test does not know"; continue ;;
+    esac
+    grep -qw -- "$package" <<<"$depends" || bad "Depends '$depends' does not name $package (for $library)"
 done
 
 # The package holds the program and the manual page, nothing else.
