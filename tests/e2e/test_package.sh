@@ -39,21 +39,26 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -q '<.*@.*>' || bad "Maintainer '$(field Maintainer)' has no address"
 [ "$(field Description | wc -l)" -ge 2 ] || bad "Description has no long text"
 depends=$(field Depends)
-# Every shared library the program needs is named (the C++ runtime and ncurses may be linked
-# in, the C library never is).
-needed=$(readelf -d "$bin" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-grep -qx 'libc.so.6' <<<"$needed" || bad "the program does not name libc.so.6 as needed: $needed"
-for library in $needed; do
-    case "$library" in
-        libc.so.6) package=libc6 ;;
-        libncursesw.so.6) package=libncursesw6 ;;
-        libtinfo.so.6) package=libtinfo6 ;;
-        libstdc++.so.6) package=libstdc++6 ;;
-        libgcc_s.so.1) package=libgcc-s1 ;;
-        libm.so.6 | ld-linux*.so.*) package=libc6 ;;
-        *) bad "the program needs $library, which this test does not know"; continue ;;
-    esac
-    grep -qw -- "$package" <<<"$depends" || bad "Depends '$depends' does not name $package (for $library)"
+# The package of every shared library the program loads is named (the C++ runtime and ncurses
+# may be linked in; the C library never is).
+libraries=$(ldd "$bin" | awk '/=>/ { print $3 } /ld-linux/ && !/=>/ { print $1 }')
+grep -q '/libc\.so\.6$' <<<"$libraries" || bad "the program does not load libc.so.6: $libraries"
+# owner PATH: the Debian package that holds a library, found by its path as ldd gives it, by
+# the path it resolves to, or by its file name.
+owner() {
+    local found
+    for pattern in "$1" "$(realpath "$1")" "*/$(basename "$1")"; do
+        found=$(dpkg-query -S "$pattern" 2>/dev/null | head -1 | cut -d: -f1)
+        [ -n "$found" ] && { echo "$found"; return; }
+    done
+}
+for library in $libraries; do
+    package=$(owner "$library")
+    if [ -z "$package" ]; then
+        bad "no package holds $library"
+    else
+        grep -qw -- "$package" <<<"$depends" || bad "Depends '$depends' does not name $package (for $library)"
+    fi
 done
 
 # The package holds the program and the manual page, nothing else.
