@@ -2,11 +2,17 @@
 # Benchmark of the translator beside its peers (cat, GNU sed, perl, python3 re, bbe), not a
 # test: builds the program, generates data from a fixed seed in a temporary directory, runs
 # every case side by side with its peers, checks with sha256 that outputs that must agree are
-# byte-identical, and prints medians, ratios and peak resident memory.
+# byte-identical, and prints medians with min-max, ratios and peak resident memory. All cases
+# run in one interleaved run: each round runs every command of every case once.
+#   CORES=2,3     the cores every timed command is pinned to (default: the last two of those
+#                 this script may use, so `taskset -c 2,3,4 bench/translate.sh` pins to 3,4)
 #   SIZE_MB=256   size of the text and random inputs (the adversarial inputs are a quarter)
-#   RUNS=3        timed runs per command (the median is shown)
+#   RUNS=3        rounds (timed runs per command; the median is shown)
 #   SPARSE_GB=8   size of the sparse input of the memory check
 #   BENCH_DIR=... where to put the data (default: a new directory under ${TMPDIR:-/tmp})
+#   BASELINE_ROOT=...  another checkout, already built (its build/trelvix and
+#                 build/libtrelvix_lib.a), run beside ours in every case: before and after
+#                 from one interleaved run
 #   TRANSLATOR=auto|program|driver   the whole program in stream mode, or the driver that
 #                 calls translate directly (auto: the program when it translates correctly)
 set -euo pipefail
@@ -43,6 +49,13 @@ python3 "$root/bench/translate_data.py" --out "$work" --size-mb "$SIZE_MB" --see
 g++ -std=c++20 -O3 -DNDEBUG -I"$root/src" "$root/bench/translate_driver.cpp" \
     "$root/build/libtrelvix_lib.a" -lncursesw -o "$work/translate_driver"
 
+baseline_args=()
+if [[ -n "${BASELINE_ROOT:-}" ]]; then
+    g++ -std=c++20 -O3 -DNDEBUG -I"$BASELINE_ROOT/src" "$root/bench/translate_driver.cpp" \
+        "$BASELINE_ROOT/build/libtrelvix_lib.a" -lncursesw -o "$work/baseline_driver"
+    baseline_args=(--baseline-program "$BASELINE_ROOT/build/trelvix" --baseline-driver "$work/baseline_driver")
+fi
+
 if [[ "$TRANSLATOR" == auto ]]; then
     TRANSLATOR=driver
     printf 'OLD\tOLD\r\n\x1a' > "$work/PROBE.DAT"
@@ -55,4 +68,5 @@ if [[ "$TRANSLATOR" == auto ]]; then
 fi
 
 python3 "$root/bench/translate_bench.py" --dir "$work" --runs "$RUNS" --sparse-gb "$SPARSE_GB" \
-    --translator "$TRANSLATOR" --program "$root/build/trelvix" --driver "$work/translate_driver"
+    --translator "$TRANSLATOR" --program "$root/build/trelvix" --driver "$work/translate_driver" \
+    "${baseline_args[@]}"

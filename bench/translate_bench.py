@@ -95,6 +95,8 @@ def main():
     ap.add_argument("--translator", choices=["program", "driver"], required=True)
     ap.add_argument("--program", required=True)
     ap.add_argument("--driver", required=True)
+    ap.add_argument("--baseline-program")
+    ap.add_argument("--baseline-driver")
     args = ap.parse_args()
     d = args.dir
     with open(os.path.join(d, "peer_re.py"), "w") as f:
@@ -104,12 +106,12 @@ def main():
     have_bbe = subprocess.run(["sh", "-c", "command -v bbe"], capture_output=True).returncode == 0
     c_env = dict(os.environ, LC_ALL="C")
 
-    def ours(table, inp, out, driver_only=False):
+    def ours(table, inp, out, driver_only=False, program=None, driver=None):
         # The largest table cannot be written in a definition file the reader accepts
         # (32766 bytes at most), so it always goes through the driver.
         if args.translator == "program" and not driver_only:
-            return dict(argv=[args.program, inp, "/D:" + table + ".DEF", "/O:" + out, "/P"], out=out)
-        return dict(argv=[args.driver, table + ".PRS", inp, out], out=out)
+            return dict(argv=[program or args.program, inp, "/D:" + table + ".DEF", "/O:" + out, "/P"], out=out)
+        return dict(argv=[driver or args.driver, table + ".PRS", inp, out], out=out)
 
     def peer(argv, inp, out, env=None):
         return dict(argv=argv, stdin=inp, stdout=out, out=out, env=env)
@@ -123,6 +125,9 @@ def main():
 
     def case(key, label, inp, table, peers, expect=None, driver_only=False):
         cmds = {"trelvix": ours(table, inp, key + "_OURS.OUT", driver_only)}
+        if args.baseline_program:
+            cmds["baseline"] = ours(table, inp, key + "_BASE.OUT", driver_only, args.baseline_program,
+                                    args.baseline_driver)
         if driver_only and args.translator == "program":
             label += " (driver)"
         for name, spec in peers:
@@ -152,6 +157,10 @@ def main():
     case("A1", "A1 41x255 42 and 43, on 41s", "AAAA.DAT", "A1", [], expect="input")
     case("A2", "A2 (XY)^127 Z and Y, on (XY)^n", "XY.DAT", "A2", [], expect="y")
 
+    case("D1", "D1 one frequent start byte, text", "TEXT.DAT", "D1", [], expect="input")
+    case("D4", "D4 four frequent start bytes, text", "TEXT.DAT", "D4", [], expect="input")
+    case("D16", "D16 sixteen frequent start bytes, text", "TEXT.DAT", "D16", [], expect="input")
+
     sparse = os.path.join(d, "SPARSE.DAT")
     with open(sparse, "wb") as f:
         f.truncate(args.sparse_gb << 30)
@@ -159,30 +168,51 @@ def main():
     if not os.path.lexists(null_out):
         os.symlink("/dev/null", null_out)
 
-    nproc = os.cpu_count()
-    print(f"translator benchmark: {args.translator} mode, nproc {nproc}, {args.runs} runs, medians")
-    print(f"{'case':36} {'command':11} {'MiB':>6} {'median s':>9} {'MiB/s':>8} {'vs ours':>8} {'peak RSS MiB':>12}  output")
-    results = {}
+    # Pinned to a few cores: CORES (a list such as 2,3), else the last two this process may use.
+    allowed = sorted(os.sched_getaffinity(0))
+    cores = [int(c) for c in os.environ["CORES"].split(",")] if os.environ.get("CORES") else allowed[-2:]
+    os.sched_setaffinity(0, cores)
+    print(f"translator benchmark: {args.translator} mode, nproc {os.cpu_count()}, pinned to cores "
+          f"{','.join(map(str, cores))}, {args.runs} interleaved rounds (every command of every case "
+          f"once a round), medians with min-max")
+
+    # One interleaved run: each round runs every command of every case once, so that a slow
+    # moment of the machine touches all figures alike. A slow peer is timed in the first round only.
     for c in cases:
-        size = os.path.getsize(os.path.join(d, c["inp"]))
         run(["cat"], d, stdin=os.path.join(d, c["inp"]), stdout=os.devnull)  # into the page cache
-        times = {name: [] for name in c["cmds"]}
-        rss = {name: 0 for name in c["cmds"]}
-        status = {name: 0 for name in c["cmds"]}
-        for _ in range(args.runs):
+    times = {(c["key"], n): [] for c in cases for n in c["cmds"]}
+    rss = {k: 0 for k in times}
+    status = {k: 0 for k in times}
+    digests = {}
+    for round_no in range(args.runs):
+        for c in cases:
             for name, spec in c["cmds"].items():
-                if times[name] and times[name][0] > 20:
-                    continue  # a slow peer is timed once
+                k = (c["key"], name)
+                if times[k] and times[k][0] > 20:
+                    continue
                 out = os.path.join(d, spec["out"])
                 if os.path.exists(out):
                     os.remove(out)
                 stdin = os.path.join(d, spec["stdin"]) if spec.get("stdin") else None
                 stdout = out if spec.get("stdout") else None
                 t, m, s = run(spec["argv"], d, stdin=stdin, stdout=stdout, env=spec.get("env"))
-                times[name].append(t)
-                rss[name] = max(rss[name], m)
-                status[name] = status[name] or s
-        ours_sha = sha(os.path.join(d, c["cmds"]["trelvix"]["out"]))
+                times[k].append(t)
+                rss[k] = max(rss[k], m)
+                status[k] = status[k] or s
+                if round_no == 0:
+                    digests[k] = sha(out)
+                os.remove(out)
+
+    def med(key, name="trelvix"):
+        return statistics.median(times[(key, name)])
+
+    print(f"{'case':40} {'command':11} {'MiB':>6} {'median s':>9} {'min-max s':>15} {'MiB/s':>7} "
+          f"{'vs ours':>8} {'RSS MiB':>8}  output")
+    results = {}
+    for c in cases:
+        key = c["key"]
+        size = os.path.getsize(os.path.join(d, c["inp"]))
+        ours_sha = digests[(key, "trelvix")]
         if c["expect"] == "input":
             want = sha(os.path.join(d, c["inp"]))
         elif c["expect"] == "y":
@@ -190,66 +220,80 @@ def main():
                 want = hashlib.sha256(f.read().replace(b"Y", b"y")).hexdigest()
         else:
             want = None
-        med = {name: statistics.median(v) for name, v in times.items()}
-        results[c["key"]] = dict(size=size, med=med, rss=rss)
-        for name, spec in c["cmds"].items():
-            s = sha(os.path.join(d, spec["out"]))
+        results[key] = dict(size=size, rss=rss[(key, "trelvix")])
+        for name in c["cmds"]:
+            k = (key, name)
+            s = digests[k]
             if name == "trelvix":
                 verdict = "expected" if want and s == want else ("WRONG" if want else "reference")
+            elif name == "baseline":
+                verdict = "same" if s == ours_sha else "DIFFERS"
             elif name == "cat":
-                verdict = "(copy)" if c["key"] != "T0E" and c["key"] != "T0A" and c["key"] != "T0R" else \
-                    ("same" if s == ours_sha else "DIFFERS")
+                verdict = "(copy)" if key not in ("T0E", "T0A", "T0R") else ("same" if s == ours_sha else "DIFFERS")
             else:
                 verdict = "same" if s == ours_sha else "DIFFERS"
-            if status[name]:
-                verdict += f" (exit {status[name]})"
-            ratio = med[name] / med["trelvix"]
-            print(f"{c['label'] if name == 'trelvix' else '':36} {name:11} {size / MIB:6.0f} {med[name]:9.3f} "
-                  f"{size / MIB / med[name]:8.0f} {ratio:7.2f}x {rss[name] / 1024:12.1f}  {verdict}")
-        for name in c["cmds"]:
-            os.remove(os.path.join(d, c["cmds"][name]["out"]))
+            if status[k]:
+                verdict += f" (exit {status[k]})"
+            t = times[k]
+            print(f"{c['label'] if name == 'trelvix' else '':40} {name:11} {size / MIB:6.0f} {med(key, name):9.3f} "
+                  f"{min(t):7.3f}-{max(t):7.3f} {size / MIB / med(key, name):7.0f} {med(key, name) / med(key):7.2f}x "
+                  f"{rss[k] / 1024:8.1f}  {verdict}")
 
     # The sparse input: memory stays bounded whatever the input size. The first read of a new
     # sparse file fills the page cache slowly, so it is read once untimed.
     run(["cat"], d, stdin=sparse, stdout=os.devnull)
     t, m, s = run(ours("T1", "SPARSE.DAT", "NULL.OUT")["argv"], d)
-    print(f"{'sparse input, T1, to /dev/null':36} {'trelvix':11} {(args.sparse_gb << 30) / MIB:6.0f} {t:9.3f} "
-          f"{(args.sparse_gb << 30) / MIB / t:8.0f} {'':8} {m / 1024:12.1f}  exit {s}")
+    print(f"{'sparse input, T1, to /dev/null':40} {'trelvix':11} {(args.sparse_gb << 30) / MIB:6.0f} {t:9.3f} "
+          f"{'':15} {(args.sparse_gb << 30) / MIB / t:7.0f} {'':8} {m / 1024:8.1f}  exit {s}")
     os.remove(sparse)
 
-    r = results
-
-    def thr(key, name="trelvix"):
-        return r[key]["size"] / r[key]["med"][name]
-
     print()
-    print("targets (throughput ratios; higher is better unless said):")
+    print("targets: ratios of medians, with the min-max of the same ratio taken round by round"
+          + (" (and the baseline's):" if args.baseline_program else ":"))
 
-    def target(text, value, ok):
-        verdict = "info" if ok is None else ("met" if ok else "MISSED")
-        print(f"  {text:58} {value:8.2f}  {verdict}")
+    def ratio(num, den, text, ok):
+        """num and den are (case, command): the ratio of their times, per round and of the medians;
+        with a baseline, the same ratio for it after the verdict."""
+        def figures(n, m):
+            a, b = times[n], times[m]
+            per_round = [x / y for x, y in zip(a, b)]
+            spread = f"{min(per_round):.2f}-{max(per_round):.2f}" if len(per_round) > 1 else ""
+            return statistics.median(a) / statistics.median(b), spread
+        v, spread = figures(num, den)
+        verdict = "info" if ok is None else ("met" if ok(v) else "MISSED")
+        line = f"  {text:60} {v:6.2f}  {spread:>11}  {verdict:6}"
+        if args.baseline_program:
+            swap = lambda k: (k[0], "baseline") if k[1] == "trelvix" else k
+            bv, bspread = figures(swap(num), swap(den))
+            line += f"  baseline {bv:6.2f}  {bspread:>11}"
+        print(line)
 
     for key in ("T0E", "T0A", "T0R"):
-        v = r[key]["med"]["cat"] / r[key]["med"]["trelvix"]
-        target(f"{key}: ours / cat (>= 0.5)", v, v >= 0.5)
-    peers = [n for n in r["T1"]["med"] if n not in ("trelvix", "cat")]
-    fastest = min(peers, key=lambda n: r["T1"]["med"][n])
-    v = r["T1"]["med"][fastest] / r["T1"]["med"]["trelvix"]
-    target(f"T1: ours / fastest peer ({fastest}) (>= 3)", v, v >= 3)
-    v = r["T1"]["med"]["cat"] / r["T1"]["med"]["trelvix"]
-    target("T1: ours / cat (>= 0.3)", v, v >= 0.3)
-    v = r["T3"]["med"]["trelvix"] / r["T1"]["med"]["trelvix"]
-    target("T3: time / T1 time (<= 2, lower is better)", v, v <= 2)
-    v = thr("A1") / thr("T1")
-    target("A1: throughput / T1 throughput (>= 0.25)", v, v >= 0.25)
-    v = thr("A2") / thr("T1")
-    target("A2: throughput / T1 throughput (no target)", v, None)
-    worst = max(max(x["rss"]["trelvix"] for x in r.values()), m) / 1024
-    target("peak RSS of ours over every case, MiB (< 16)", worst, worst < 16)
+        ratio((key, "cat"), (key, "trelvix"), f"{key}: ours / cat throughput (>= 0.5)", lambda v: v >= 0.5)
+    peers = [n for n in cases_by_key(cases, "T1")["cmds"] if n not in ("trelvix", "baseline", "cat")]
+    fastest = min(peers, key=lambda n: med("T1", n))
+    ratio(("T1", fastest), ("T1", "trelvix"), f"T1: ours / fastest peer ({fastest}) throughput (>= 3)",
+          lambda v: v >= 3)
+    ratio(("T1", "cat"), ("T1", "trelvix"), "T1: ours / cat throughput (>= 0.5, aim 0.6)", lambda v: v >= 0.5)
+    ratio(("T3", "trelvix"), ("T1", "trelvix"), "T3: time / T1 time (<= 1.3, lower is better)", lambda v: v <= 1.3)
+    ratio(("D4", "trelvix"), ("D16", "trelvix"), "D4: time / D16 time (<= 1, lower is better)", lambda v: v <= 1)
+    ratio(("D4", "trelvix"), ("D1", "trelvix"), "D4: time / D1 time (no target)", None)
+    ratio(("D16", "trelvix"), ("D1", "trelvix"), "D16: time / D1 time (no target)", None)
+    a1 = (results["A1"]["size"] / med("A1")) / (results["T1"]["size"] / med("T1"))
+    print(f"  {'A1: throughput / T1 throughput (>= 0.25)':60} {a1:6.2f}  {'':>11}  {'met' if a1 >= 0.25 else 'MISSED'}")
+    a2 = (results["A2"]["size"] / med("A2")) / (results["T1"]["size"] / med("T1"))
+    print(f"  {'A2: throughput / T1 throughput (no target)':60} {a2:6.2f}  {'':>11}  info")
+    worst = max(max(x["rss"] for x in results.values()), m) / 1024
+    print(f"  {'peak RSS of ours over every case, MiB (< 16)':60} {worst:6.1f}  {'':>11}  "
+          f"{'met' if worst < 16 else 'MISSED'}")
     print(f"  semantics: sed and perl (T1) substitute one pair after another; the result is the same "
           f"here because no replacement contains a from-sequence and no from-sequences overlap.")
     print(f"  perl alt and python3 re try the alternatives in table order, leftmost first: the "
           f"translator's own rule. bbe substitutes one pair after another within its blocks.")
+
+
+def cases_by_key(cases, key):
+    return next(c for c in cases if c["key"] == key)
 
 
 if __name__ == "__main__":

@@ -111,6 +111,10 @@ def main():
     write_table(args.out, "T1", t1)
     t3_words = [w for w in words if 3 <= len(w) <= 8][:512]
     write_table(args.out, "T3", [(w.encode(), w.upper().encode()) for w in t3_words])
+    # One, four and sixteen frequent start bytes (the commonest letters of the text), each pair
+    # a letter and a byte that never follows it: a decision at every such letter, no match.
+    for count in (1, 4, 16):
+        write_table(args.out, "D%d" % count, [(c.encode() + b"\x00", b"#") for c in "etaoinshrdlucmfw"[:count]])
     write_table(args.out, "A1", [(b"A" * 255 + b"B", b"X"), (b"C", b"D")])
     write_table(args.out, "A2", [(b"XY" * 127 + b"Z", b"!"), (b"Y", b"y")])
     big = []

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Viewer benchmarks, run by hand (not a test): CPU time and peak memory of single pages of a
 # sparse 8 GiB file, the speed of the F listing of a 64 MiB file against `xxd -c 19` dumping
-# it, and the processor time the viewer takes while it waits for a key.
+# it, the processor time the viewer takes while it waits for a key, and the start-up against xxd.
 #   [BENCH_CORES=7,8] [ROUNDS=7] [BASE=path/to/older/trelvix] bash bench/viewer.sh [path/to/trelvix]
+#   ONLY_STARTUP=1 bash bench/viewer.sh [path/to/trelvix]   (the start-up figure alone)
 set -euo pipefail
 
 trelvix=$(realpath "${1:-build/trelvix}")
@@ -51,6 +52,82 @@ measure() {
         sort -n | awk '{ cpu[NR] = $1; if ($2 > rss) rss = $2 }
             END { printf "%.2f %d\n", cpu[int((NR + 1) / 2)] / 1000, rss }'
 }
+
+# --- Start-up: the first page of a 1 KiB file in stream mode (`printf Q | trelvix FILE`)
+# against `xxd -s 0 -l 399 FILE`, which prints the same 399 bytes: wall time of STARTUP_RUNS
+# runs of each (default 200), interleaved, pinned to STARTUP_CORES (default 0), medians and
+# min-max. ONLY_STARTUP=1 runs this section alone.
+startup_figure() {
+    local runs="${STARTUP_RUNS:-200}" cores="${STARTUP_CORES:-0}"
+    cat >walln.c <<'C'
+/* walln N KEYS CMD ARGS... [-- KEYS CMD ARGS...]...: runs the commands in turn, N rounds
+   (stdin from KEYS, stdout to /dev/null), one line a round: each command's wall time in us. */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+#include <sys/wait.h>
+static double run(char **argv, const char *keys) {
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(keys, O_RDONLY), out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, 0); dup2(out, 1);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) { fprintf(stderr, "walln: %s failed\n", argv[0]); exit(1); }
+    return (t1.tv_sec - t0.tv_sec) * 1e6 + (t1.tv_nsec - t0.tv_nsec) / 1e3;
+}
+int main(int argc, char **argv) {
+    int n = atoi(argv[1]), count = 0;
+    char **cmd[8];
+    const char *keys[8];
+    for (int i = 2; i < argc && count < 8; ++i) {
+        keys[count] = argv[i];
+        cmd[count++] = argv + i + 1;
+        while (i < argc && strcmp(argv[i], "--") != 0) ++i;
+        if (i < argc) argv[i] = NULL;
+    }
+    for (int k = 0; k < n; ++k) {
+        for (int c = 0; c < count; ++c) printf(c ? " %.1f" : "%.1f", run(cmd[c], keys[c]));
+        printf("\n");
+    }
+    return 0;
+}
+C
+    cc -O2 -o walln walln.c
+    mkdir -p startup
+    head -c 1024 /dev/urandom >startup/one.bin
+    printf 'Q' >startup/keys.quit
+    : >startup/keys.none
+    local xxd_path
+    xxd_path=$(command -v xxd) || { echo "start-up: xxd is not installed, figure left out"; return 0; }
+    (cd startup && taskset -c "$cores" ../walln "$runs" keys.quit "$trelvix" one.bin -- \
+        keys.none "$xxd_path" -s 0 -l 399 one.bin) >startup/times.txt
+    # column N: median min max of that column, in microseconds.
+    column() { cut -d' ' -f"$1" startup/times.txt | sort -n | awk '{ v[NR] = $1 }
+        END { printf "%.0f %.0f %.0f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+    read -r tm tlo thi < <(column 1)
+    read -r xm xlo xhi < <(column 2)
+    echo "== start-up: first page of a 1 KiB file, $runs interleaved runs each on core(s) $cores"
+    awk -v tm="$tm" -v tlo="$tlo" -v thi="$thi" -v xm="$xm" -v xlo="$xlo" -v xhi="$xhi" 'BEGIN {
+        printf "printf Q | trelvix FILE: median %d us (min %d, max %d)\n", tm, tlo, thi
+        printf "xxd -s 0 -l 399 FILE:    median %d us (min %d, max %d)\n", xm, xlo, xhi
+        printf "trelvix/xxd wall time = %.2f (medians)\n", tm / xm
+    }'
+}
+if [[ "${ONLY_STARTUP:-}" == 1 ]]; then
+    startup_figure
+    exit 0
+fi
 
 truncate -s 8G big.bin
 printf 'Q' >keys.quit
@@ -182,3 +259,5 @@ if command -v tmux >/dev/null; then
     tmux -L "$sock" kill-server || true
     echo "terminal mode (tmux): $((t1 - t0)) clock ticks of CPU in 2 s"
 fi
+
+startup_figure

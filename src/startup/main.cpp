@@ -106,7 +106,11 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    std::setlocale(LC_ALL, "");
+    // The language of the system's error reasons is all that the program takes from the
+    // locale here: the terminal display takes the character set itself when it starts (stream
+    // mode writes bytes as they are), and each other category would cost a file to load at
+    // every start.
+    std::setlocale(LC_MESSAGES, "");
     try {
         return runProgram(arguments);
     } catch (const std::exception& e) {

@@ -1,313 +1,268 @@
-// Building the two tries and the reversed automaton from the table, the plain-byte scan, the
-// capped forward walk and the right-to-left window.
+// Building the matcher's parts from the table, and the two ways of deciding a block: start
+// bytes one by one (walks, windows) or the forward automaton's endings.
 #include "translator/matcher.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
-#include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define TRELVIX_HAVE_AVX2_SCAN 1
-#endif
+#include <new>
 
 namespace {
+// The automaton pays when at least one byte in this many begins a from-sequence...
+constexpr std::size_t denseRatio = 16;
+// ... in this many bytes at the start of a span (whole pieces of the start scan).
+constexpr std::size_t densitySample = 2048;
+static_assert(densitySample % 64 == 0 && densitySample <= Matcher::spanSize);
 
-struct Pattern {
-    const ByteString* bytes;
-    Matcher::PatternId id;
-};
-
-// Builds a trie breadth first from distinct strings in ascending byte order: the strings below
-// a node form one contiguous range, and its shortest (the node's own string, if present)
-// stands first. Nodes are numbered in breadth-first order. `second` asks for the 65536-wide
-// second level; `fail` and `depth`, when given, receive the automaton's fail links and each
-// node's depth.
-Matcher::Trie buildTrie(const std::vector<Pattern>& sorted, bool second, std::vector<std::uint32_t>* fail,
-                        std::vector<std::uint16_t>* depth) {
-    struct Range {
-        std::uint32_t lo, hi, depth;
-    };
-    Matcher::Trie trie;
-    std::size_t totalBytes = 0;
-    for (const Pattern& p : sorted) totalBytes += p.bytes->size();
-    std::size_t slotCount = 16;
-    while (slotCount < 2 * totalBytes) slotCount *= 2;
-    trie.slots.assign(slotCount, 0);
-    trie.slotMask = static_cast<std::uint32_t>(slotCount - 1);
-    if (second) trie.secondNext.assign(65536, 0);
-
-    std::vector<Range> ranges;
-    trie.terminal.push_back(Matcher::noMatch);
-    ranges.push_back({0, static_cast<std::uint32_t>(sorted.size()), 0});
-    if (fail) fail->assign(1, 0);
-    for (std::uint32_t u = 0; u < trie.terminal.size(); ++u) {
-        Range r = ranges[u];
-        std::uint32_t k = r.lo;
-        if (k < r.hi && sorted[k].bytes->size() == r.depth) ++k;  // the node's own string
-        while (k < r.hi) {
-            const ByteString& first = *sorted[k].bytes;
-            unsigned char c = first[r.depth];
-            std::uint32_t end = k + 1;
-            while (end < r.hi && (*sorted[end].bytes)[r.depth] == c) ++end;
-            auto v = static_cast<std::uint32_t>(trie.terminal.size());
-            trie.terminal.push_back(first.size() == r.depth + 1 ? sorted[k].id : Matcher::noMatch);
-            ranges.push_back({k, end, r.depth + 1});
-            trie.addEdge(u, c, v);
-            if (second && r.depth == 1) trie.secondNext[first[0] * 256u + c] = v;
-            if (fail) {
-                std::uint32_t link = 0;
-                if (u != 0) {
-                    // fail[u] is shallower than u, so its children already exist.
-                    for (std::uint32_t f = (*fail)[u];; f = (*fail)[f]) {
-                        if (std::uint32_t w = trie.child(f, c)) {
-                            link = w;
-                            break;
-                        }
-                        if (f == 0) break;
-                    }
-                }
-                fail->push_back(link);
-            }
-            k = end;
-        }
-    }
-    if (depth) {
-        depth->resize(ranges.size());
-        for (std::size_t v = 0; v < ranges.size(); ++v) (*depth)[v] = static_cast<std::uint16_t>(ranges[v].depth);
-    }
-    return trie;
+// The bytes that begin a from-sequence, from the sequences themselves whatever flags the table
+// carries.
+std::array<bool, 256> startBytesOf(const SubstitutionTable& table) {
+    std::array<bool, 256> starts{};
+    for (int i = 0; i < table.pairCount; ++i) starts[table.fromSeq[i][0]] = true;
+    return starts;
 }
-
-const unsigned char* scanTable(const unsigned char* p, const unsigned char* end,
-                               const std::array<bool, 256>& starts) {
-    while (end - p >= 8) {
-        if (starts[p[0]] | starts[p[1]] | starts[p[2]] | starts[p[3]] | starts[p[4]] |
-            starts[p[5]] | starts[p[6]] | starts[p[7]])
-            break;
-        p += 8;
-    }
-    while (p < end && !starts[*p]) ++p;
-    return p;
-}
-
-#if defined(__SSE2__)
-template <int count>
-const unsigned char* scanFew(const unsigned char* p, const unsigned char* end,
-                             const std::array<unsigned char, 8>& bytes) {
-    __m128i wanted[count];
-    for (int i = 0; i < count; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(bytes[i]));
-    while (end - p >= 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
-        for (int i = 1; i < count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[i]));
-        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-    while (p < end) {
-        for (int i = 0; i < count; ++i)
-            if (*p == bytes[i]) return p;
-        ++p;
-    }
-    return p;
-}
-#endif
-
-#if defined(__SSE2__)
-template <int count>
-std::uint64_t maskNarrow(const unsigned char* p, const std::array<unsigned char, 8>& bytes) {
-    __m128i wanted[count];
-    for (int i = 0; i < count; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(bytes[i]));
-    std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
-        for (int i = 1; i < count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[i]));
-        mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * part);
-    }
-    return mask;
-}
-
-#if defined(TRELVIX_HAVE_AVX2_SCAN)
-template <int count>
-__attribute__((target("avx2"))) std::uint64_t maskWide(const unsigned char* p,
-                                                      const std::array<unsigned char, 8>& bytes) {
-    __m256i wanted[count];
-    for (int i = 0; i < count; ++i) wanted[i] = _mm256_set1_epi8(static_cast<char>(bytes[i]));
-    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    __m256i hitLow = _mm256_cmpeq_epi8(low, wanted[0]);
-    __m256i hitHigh = _mm256_cmpeq_epi8(high, wanted[0]);
-    for (int i = 1; i < count; ++i) {
-        hitLow = _mm256_or_si256(hitLow, _mm256_cmpeq_epi8(low, wanted[i]));
-        hitHigh = _mm256_or_si256(hitHigh, _mm256_cmpeq_epi8(high, wanted[i]));
-    }
-    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hitLow))} |
-           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hitHigh))} << 32;
-}
-#endif
-
-template <int count>
-std::uint64_t (*pickMask(bool wide))(const unsigned char*, const std::array<unsigned char, 8>&) {
-#if defined(TRELVIX_HAVE_AVX2_SCAN)
-    if (wide) return &maskWide<count>;
-#endif
-    (void)wide;
-    return &maskNarrow<count>;
-}
-#endif
-
-#if defined(TRELVIX_HAVE_AVX2_SCAN)
-// The same scan 32 bytes at a time, for processors that have AVX2 (checked at run time).
-template <int count>
-__attribute__((target("avx2"))) const unsigned char* scanFewWide(const unsigned char* p, const unsigned char* end,
-                                                                  const std::array<unsigned char, 8>& bytes) {
-    __m256i wanted[count];
-    for (int i = 0; i < count; ++i) wanted[i] = _mm256_set1_epi8(static_cast<char>(bytes[i]));
-    while (end - p >= 32) {
-        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        __m256i hit = _mm256_cmpeq_epi8(block, wanted[0]);
-        for (int i = 1; i < count; ++i) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(block, wanted[i]));
-        if (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit))) return p + __builtin_ctz(mask);
-        p += 32;
-    }
-    return scanFew<count>(p, end, bytes);
-}
-
-template <int count>
-const unsigned char* scanFewBest(const unsigned char* p, const unsigned char* end,
-                                 const std::array<unsigned char, 8>& bytes, bool wide) {
-    return wide ? scanFewWide<count>(p, end, bytes) : scanFew<count>(p, end, bytes);
-}
-#elif defined(__SSE2__)
-template <int count>
-const unsigned char* scanFewBest(const unsigned char* p, const unsigned char* end,
-                                 const std::array<unsigned char, 8>& bytes, bool) {
-    return scanFew<count>(p, end, bytes);
-}
-#endif
-
 }  // namespace
 
-void Matcher::Trie::addEdge(std::uint32_t node, unsigned char c, std::uint32_t target) {
-    if (node == 0) {
-        rootNext[c] = target;
-        return;
-    }
-    std::uint32_t at = hash(node, c);
-    while (slots[at] != 0) at = (at + 1) & slotMask;
-    slots[at] = (std::uint64_t{node} << 8 | c) << 32 | target;
-}
-
-Matcher::Matcher(const SubstitutionTable& table, Choice choice) {
+Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(startBytesOf(table)) {
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
-    // Each distinct from-sequence keeps the to-sequence of its first pair in table order.
-    std::vector<Pattern> forwardPatterns;
+    assert(table.pairCount <= static_cast<int>(SubstitutionTable::capacity));
+    // Each distinct from-sequence is answered by its first pair in table order.
+    std::vector<TrieString> forwardStrings;
     for (int i = 0; i < table.pairCount; ++i) {
         const ByteString& from = table.fromSeq[i];
-        assert(!from.empty());
+        const ByteString& to = table.toSeq[i];
+        assert(!from.empty() && from.size() <= SubstitutionTable::longestSequence);
+        assert(to.size() <= SubstitutionTable::longestSequence);
+        pairs_.push_back({static_cast<std::uint32_t>(replacements_.size()), static_cast<std::uint16_t>(to.size()),
+                          static_cast<std::uint16_t>(from.size())});
+        replacements_.insert(replacements_.end(), to.begin(), to.end());
         if (i > 0 && from == table.fromSeq[i - 1]) continue;
-        auto id = static_cast<PatternId>(patterns_.size());
-        forwardPatterns.push_back({&from, id});
-        patterns_.push_back({static_cast<std::uint32_t>(replacements_.size()),
-                             static_cast<std::uint16_t>(table.toSeq[i].size()), static_cast<std::uint16_t>(from.size())});
+        forwardStrings.push_back({&from, static_cast<PairIndex>(i)});
         longest_ = std::max(longest_, from.size());
-        replacements_.insert(replacements_.end(), table.toSeq[i].begin(), table.toSeq[i].end());
-        startsSequence_[from[0]] = true;
     }
-    const bool wantAutomaton = choice != Choice::walkOnly;
+    replacements_.resize(replacements_.size() + slack);
+
+    const bool wantAutomaton = way != Way::walk;
     std::vector<std::uint32_t> forwardFail;
-    // Slack after the last replacement, for the translator's fixed-size copies.
-    replacements_.resize(replacements_.size() + copySlack);
-    forward_ = buildTrie(forwardPatterns, longest_ >= 2, wantAutomaton ? &forwardFail : nullptr,
-                         wantAutomaton ? &depth_ : nullptr);
+    std::vector<std::uint16_t> depth;
+    forward_ = buildTrie(forwardStrings, wantAutomaton ? &forwardFail : nullptr, wantAutomaton ? &depth : nullptr);
+
+    // The first two levels as one table.
+    firstTwo_.reset(static_cast<std::uint32_t*>(std::calloc(65536, sizeof(std::uint32_t))));
+    if (!firstTwo_) throw std::bad_alloc();
+    for (unsigned c = 0; c < 256; ++c) {
+        const std::uint32_t node = forward_.rootNext[c];
+        if (node == 0) continue;
+        const std::uint32_t alone = forward_.terminal[node];
+        std::uint32_t* row = firstTwo_.get() + (c << 8);
+        for (unsigned d = 0; d < 256; ++d) {
+            if (alone != noPair) {
+                row[d] = std::uint32_t{1} << 16 | alone;
+                continue;
+            }
+            const std::uint32_t second = forward_.child(node, static_cast<unsigned char>(d));
+            if (second == 0) continue;
+            row[d] = forward_.terminal[second] != noPair ? std::uint32_t{2} << 16 | forward_.terminal[second]
+                                                         : walkOn | second;
+        }
+    }
 
     std::vector<ByteString> reversedBytes;
-    reversedBytes.reserve(forwardPatterns.size());
-    for (const Pattern& p : forwardPatterns) reversedBytes.emplace_back(p.bytes->rbegin(), p.bytes->rend());
-    std::vector<Pattern> reversedPatterns;
-    for (const Pattern& p : forwardPatterns) reversedPatterns.push_back({&reversedBytes[p.id], p.id});
-    std::sort(reversedPatterns.begin(), reversedPatterns.end(),
-              [](const Pattern& a, const Pattern& b) { return byteOrderLess(*a.bytes, *b.bytes); });
-    reversed_ = buildTrie(reversedPatterns, false, &fail_, nullptr);
+    reversedBytes.reserve(forwardStrings.size());
+    for (const TrieString& s : forwardStrings) reversedBytes.emplace_back(s.bytes->rbegin(), s.bytes->rend());
+    std::vector<TrieString> reversedStrings;
+    for (std::size_t k = 0; k < forwardStrings.size(); ++k)
+        reversedStrings.push_back({&reversedBytes[k], forwardStrings[k].pair});
+    std::sort(reversedStrings.begin(), reversedStrings.end(),
+              [](const TrieString& a, const TrieString& b) { return byteOrderLess(*a.bytes, *b.bytes); });
+    reversed_ = buildTrie(reversedStrings, &reversedFail_, nullptr);
     // Outputs along the fail links are shorter than the state's own string: the shortest is
     // the last one on the chain.
-    shortest_.assign(reversed_.terminal.size(), noMatch);
+    shortest_.assign(reversed_.terminal.size(), noPair);
     for (std::size_t v = 1; v < shortest_.size(); ++v) {
-        PatternId viaLink = shortest_[fail_[v]];
-        shortest_[v] = viaLink != noMatch ? viaLink : reversed_.terminal[v];
+        const PairIndex viaLink = shortest_[reversedFail_[v]];
+        shortest_[v] = viaLink != noPair ? viaLink : reversed_.terminal[v];
     }
-    for (int c = 0; c < 256; ++c) {
-        if (!startsSequence_[c]) continue;
-        if (startByteCount_ < static_cast<int>(startBytes_.size()))
-            startBytes_[startByteCount_] = static_cast<unsigned char>(c);
-        ++startByteCount_;
+
+    if (wantAutomaton && longest_ > 0) {
+        automaton_ = ForwardAutomaton(forward_, forwardFail, depth,
+                                      way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
-    if (startByteCount_ == 0) {
-        scanKind_ = ScanKind::none;
-    } else if (startByteCount_ == 1) {
-        scanKind_ = ScanKind::single;
-    } else if (startByteCount_ <= static_cast<int>(startBytes_.size())) {
-#if defined(__SSE2__)
-        scanKind_ = ScanKind::few;
-#else
-        scanKind_ = ScanKind::table;
-#endif
-    } else {
-        scanKind_ = ScanKind::table;
+    starts_.resize(spanSize / 64);
+    // One more than a call can decide: the sparse loop stores a decision before it knows that
+    // it is one.
+    decisions_.resize(spanSize + windowSize + 1);
+    if (longest_ > walkCap) window_.resize(windowSize);
+    if (hasAutomaton()) {
+        // Room for the output bits' reads past the span's last entry.
+        entries_.resize(spanSize + 64);
+        outputs_.resize(spanSize / 64 + 1);
     }
-#if defined(TRELVIX_HAVE_AVX2_SCAN)
-    wideScan_ = __builtin_cpu_supports("avx2");
-#endif
-#if defined(__SSE2__)
-    switch (startByteCount_) {
-    case 1: startMask_ = pickMask<1>(wideScan_); break;
-    case 2: startMask_ = pickMask<2>(wideScan_); break;
-    case 3: startMask_ = pickMask<3>(wideScan_); break;
-    case 4: startMask_ = pickMask<4>(wideScan_); break;
-    case 5: startMask_ = pickMask<5>(wideScan_); break;
-    case 6: startMask_ = pickMask<6>(wideScan_); break;
-    case 7: startMask_ = pickMask<7>(wideScan_); break;
-    case 8: startMask_ = pickMask<8>(wideScan_); break;
-    default: break;
-    }
-#endif
-    if (wantAutomaton) buildAutomaton(forwardFail, choice == Choice::automaton);
 }
 
-const unsigned char* Matcher::skipPlain(const unsigned char* from, const unsigned char* end) const {
-    switch (scanKind_) {
-    case ScanKind::none:
-        return end;
-    case ScanKind::single: {
-        const void* at = std::memchr(from, startBytes_[0], static_cast<std::size_t>(end - from));
-        return at ? static_cast<const unsigned char*>(at) : end;
+Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
+    assert(from <= block.end && block.limit <= block.end);
+    count_ = 0;
+    if (longest_ == 0) return {{}, block.end, true};
+    bool dense = hasAutomaton() && way_ == Way::automaton;
+    std::size_t sampled = 0;  // the start masks of the sample stay for the sparse way
+    if (hasAutomaton() && way_ == Way::adaptive) {
+        sampled = std::min(block.end - from, densitySample);
+        scan_.scan(block.bytes + from, sampled, starts_.data());
+        std::size_t starts = 0;
+        for (std::size_t k = 0; k < (sampled + 63) / 64; ++k)
+            starts += static_cast<std::size_t>(__builtin_popcountll(starts_[k]));
+        dense = starts * denseRatio > sampled;
     }
-    case ScanKind::few:
-#if defined(__SSE2__)
-        switch (startByteCount_) {
-        case 2: return scanFewBest<2>(from, end, startBytes_, wideScan_);
-        case 3: return scanFewBest<3>(from, end, startBytes_, wideScan_);
-        case 4: return scanFewBest<4>(from, end, startBytes_, wideScan_);
-        case 5: return scanFewBest<5>(from, end, startBytes_, wideScan_);
-        case 6: return scanFewBest<6>(from, end, startBytes_, wideScan_);
-        case 7: return scanFewBest<7>(from, end, startBytes_, wideScan_);
-        default: return scanFewBest<8>(from, end, startBytes_, wideScan_);
+    Decided decided = dense ? decideDense(block, from) : decideSparse(block, from, sampled);
+    decided.decisions = {decisions_.data(), count_};
+    assert(!decided.finished || block.end - decided.to < std::max<std::size_t>(longest_, 1));
+    return decided;
+}
+
+Matcher::Walk Matcher::walkFrom(std::uint32_t node, std::size_t depth, const unsigned char* next,
+                                const unsigned char* end, std::size_t cap) const {
+    for (std::size_t steps = 0;; ++steps) {
+        if (steps == cap) return {noPair, 0, false};
+        if (next >= end) return {noPair, 0, true};
+        node = forward_.child(node, *next++);
+        if (node == 0) return {noPair, 0, true};
+        if (forward_.terminal[node] != noPair) return {forward_.terminal[node], depth + steps + 1, true};
+    }
+}
+
+Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std::size_t scanned) {
+    // Locals throughout: the decisions are stored through pointers the compiler cannot tell
+    // apart from the members, so members would be reloaded after every store.
+    const unsigned char* const bytes = block.bytes;
+    const std::size_t end = block.end;
+    const std::size_t limit = block.limit;
+    const std::uint32_t* const firstTwo = firstTwo_.get();
+    const std::uint64_t* const masks = starts_.data();
+    const std::size_t spanEnd = std::min(end, from + spanSize);
+    const std::size_t n = spanEnd - from;
+    if (scanned < n) scan_.scan(bytes + from + scanned, n - scanned, starts_.data() + scanned / 64);
+    Decision* out = decisions_.data() + count_;
+    std::size_t i = from;  // bytes before i are decided
+    for (std::size_t piece = 0; piece < (n + 63) / 64; ++piece) {
+        const std::size_t base = from + 64 * piece;
+        if (i >= base + 64) continue;  // a piece inside an occurrence or a window
+        for (std::uint64_t starts = masks[piece]; starts != 0; starts &= starts - 1) {
+            const std::size_t p = base + static_cast<std::size_t>(__builtin_ctzll(starts));
+            if (p < i) continue;  // inside an occurrence already decided
+            if (p >= limit) {
+                count_ = static_cast<std::size_t>(out - decisions_.data());
+                return {{}, p, true};
+            }
+            // Without a second byte only a one-byte sequence can occur.
+            const unsigned next = p + 1 < end ? bytes[p + 1] : 0;
+            std::uint32_t entry = firstTwo[bytes[p] << 8 | next];
+            if (p + 1 >= end && entry >> 16 != 1) [[unlikely]] entry = 0;
+            if (entry & walkOn) [[unlikely]] {
+                const Walk found = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);
+                if (!found.decided) {
+                    count_ = static_cast<std::size_t>(out - decisions_.data());
+                    i = runWindow(block, p);  // the start bytes it covered are skipped above
+                    out = decisions_.data() + count_;
+                } else if (found.pair != noPair) {
+                    *out++ = {static_cast<std::uint32_t>(p), static_cast<std::uint16_t>(found.length), found.pair};
+                    i = p + found.length;
+                }
+                continue;
+            }
+            // Without a branch on what the bytes are: the decision is kept when there is one,
+            // and the byte at p is decided either way.
+            const std::size_t length = entry >> 16;
+            *out = {static_cast<std::uint32_t>(p), static_cast<std::uint16_t>(length), static_cast<PairIndex>(entry)};
+            out += entry != 0;
+            i = p + length + (entry == 0);
         }
-#endif
-        [[fallthrough]];
-    case ScanKind::table:
-        break;
     }
-    return scanTable(from, end, startsSequence_);
+    count_ = static_cast<std::size_t>(out - decisions_.data());
+    const std::size_t to = std::max(i, spanEnd);
+    return {{}, to, to >= end || to >= limit};
+}
+
+Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
+    const unsigned char* const bytes = block.bytes;
+    const std::size_t sectionEnd = std::min(block.end, from + spanSize);
+    const std::size_t depthAtEnd = automaton_.run(bytes, from, sectionEnd, entries_.data(), outputs_.data());
+    std::size_t i = from;  // bytes before i are decided
+    for (std::size_t chunk = 0; chunk < sectionEnd - from; chunk += 64) {
+        std::uint64_t pending = outputs_[chunk / 64];
+        while (pending != 0) {
+            const std::size_t at = from + chunk + static_cast<std::size_t>(__builtin_ctzll(pending));
+            if (at < i) {  // inside an occurrence already decided
+                pending &= pending - 1;
+                continue;
+            }
+            // The positions p in [i, at] where bytes[p..at] is a node of the trie are the only
+            // ones that can begin an occurrence ending here or later: they are the state's node
+            // and those of its fail links, longest first. No occurrence that begins at i or later ends
+            // before `at` (that would have been an earlier ending), so at a terminal node the
+            // occurrence ending here is the shortest there, and at any other node the
+            // occurrence must go on past `at`.
+            const std::size_t after = at + 1;
+            std::uint32_t state = ForwardAutomaton::stateOf(entries_[at - from]);
+            while (automaton_.depth(state) > after - i) state = automaton_.fail(state);
+            bool resumed = false;
+            bool again = false;
+            for (; state != 0 && !resumed; state = automaton_.fail(state)) {
+                const std::size_t depth = automaton_.depth(state);
+                const std::size_t p = after - depth;
+                i = p;
+                const PairIndex pair = automaton_.terminal(state);
+                if (pair != noPair) {
+                    add(p, depth, pair);
+                    i = after;
+                    resumed = true;
+                    break;
+                }
+                if (p >= block.limit) return {{}, p, true};
+                const Walk found = walkFrom(automaton_.node(state), depth, bytes + after, bytes + block.end, walkCap);
+                if (!found.decided) {
+                    i = runWindow(block, p);
+                    resumed = true;
+                    // A window cut short by the end of the buffer may stop before `at`.
+                    again = i <= at;
+                } else if (found.pair != noPair) {
+                    add(p, found.length, found.pair);
+                    i = p + found.length;
+                    resumed = true;
+                } else {
+                    i = p + 1;
+                }
+            }
+            if (!resumed) i = after;
+            if (!again) pending &= pending - 1;
+        }
+    }
+    // Only the last depthAtEnd bytes of the section may begin an occurrence that ends after it.
+    const std::size_t open = sectionEnd == block.end && block.atEnd ? 0 : depthAtEnd;
+    if (i + open < sectionEnd) i = sectionEnd - open;
+    return {{}, i, sectionEnd == block.end};
+}
+
+std::size_t Matcher::runWindow(const Block& block, std::size_t i) {
+    const std::size_t reach = longest_ - 1;
+    const std::size_t base = i;
+    const std::size_t windowEnd = std::min(base + windowSize, block.limit);
+    const std::size_t stop = std::min(block.end, windowEnd + reach);
+    assert(base < windowEnd);
+    fillWindow(block.bytes + base, windowEnd - base, block.bytes + stop, window_.data());
+    while (i < windowEnd) {
+        const PairIndex pair = window_[i - base];
+        if (pair == noPair) {
+            ++i;
+            continue;
+        }
+        add(i, pairs_[pair].length, pair);
+        i += pairs_[pair].length;
+    }
+    return i;
 }
 
 void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsigned char* stop,
-                         PatternId* shortest) const {
+                         PairIndex* shortest) const {
     assert(at + count <= stop);
     std::uint32_t state = 0;
     auto step = [&](unsigned char c) {
@@ -317,7 +272,7 @@ void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsig
                 return;
             }
             if (state == 0) return;
-            state = fail_[state];
+            state = reversedFail_[state];
         }
     };
     for (const unsigned char* q = stop; q > at + count;) step(*--q);
@@ -325,139 +280,4 @@ void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsig
         step(at[--k]);
         shortest[k] = shortest_[state];
     }
-}
-
-void Matcher::buildAutomaton(const std::vector<std::uint32_t>& fail, bool forced) {
-    // Byte classes: every byte of some from-sequence its own, all others class 0.
-    std::array<bool, 256> used{};
-    for (int c = 0; c < 256; ++c)
-        if (forward_.rootNext[c]) used[c] = true;
-    for (const std::uint64_t slot : forward_.slots)
-        if (slot) used[(slot >> 32) & 0xFF] = true;
-    std::vector<unsigned char> representative(1, 0);
-    for (int c = 0; c < 256; ++c) {
-        classOf_[c] = 0;
-        if (!used[c]) continue;
-        classOf_[c] = static_cast<std::uint8_t>(representative.size());
-        representative.push_back(static_cast<unsigned char>(c));
-    }
-    // A power of two, so that a state is its row's offset shifted.
-    std::size_t classes = 1;
-    while (classes < representative.size()) classes *= 2;
-    classShift_ = static_cast<std::uint32_t>(__builtin_ctzll(classes));
-    const std::size_t states = forward_.terminal.size();
-    if (states > maxStates || (!forced && (startByteCount_ <= static_cast<int>(startBytes_.size()) ||
-                                           states * classes * sizeof(Entry) > automatonBudget))) {
-        std::vector<std::uint16_t>().swap(depth_);
-        return;
-    }
-    assert(states <= maxStates);
-    forwardFail_ = fail;
-    // A state has an output when a from-sequence ends there: its own or one along its links.
-    std::vector<bool> output(states, false);
-    stateInfo_.resize(states);
-    for (std::size_t v = 0; v < states; ++v) {
-        output[v] = v != 0 && (forward_.terminal[v] != noMatch || output[fail[v]]);
-        const PatternId terminal = forward_.terminal[v];
-        static_assert(SubstitutionTable::longestSequence < 0x200, "depths and replacement lengths take 9 bits");
-        assert(replacements_.size() < 0x40000000);
-        std::uint64_t info = std::uint64_t{terminal} << 48 | depth_[v];
-        if (terminal != noMatch) {
-            const PatternInfo& pattern = patterns_[terminal];
-            info |= std::uint64_t{pattern.replacementStart} << 18 | std::uint64_t{pattern.replacementLength} << 9;
-        }
-        stateInfo_[v] = info;
-    }
-    std::vector<std::uint16_t>().swap(depth_);
-    auto entry = [&](std::uint32_t target) {
-        return static_cast<Entry>(target << 1 | (output[target] ? 1u : 0u));
-    };
-    next_.assign(states * classes, 0);
-    for (std::uint32_t v = 0; v < states; ++v) {
-        for (std::size_t k = 1; k < representative.size(); ++k) {
-            std::uint32_t target = forward_.child(v, representative[k]);
-            if (target) {
-                next_[v * classes + k] = entry(target);
-            } else if (v != 0) {
-                // fail[v] comes earlier in breadth-first order: its row is complete.
-                next_[v * classes + k] = next_[fail[v] * classes + k];
-            }
-        }
-    }
-}
-
-namespace {
-
-// The automaton over [q, q + n), with the row width a constant so that a step is a load, a
-// shift and an add. Groups of `parts` parts of constant length run side by side, each part
-// but the first started `warmup` bytes early (its state depends only on that many bytes before
-// it); constant offsets keep every chain's state in a register. The rest continues the last
-// part.
-template <std::uint32_t shift>
-std::uint32_t markParts(const Matcher::Entry* next, const std::uint8_t* classOf, const unsigned char* q,
-                        std::size_t n, std::size_t warmup, Matcher::Entry* entries) {
-    constexpr std::size_t parts = Matcher::markChains;
-    constexpr std::size_t partLength = Matcher::markGroup / parts;
-    static_assert(partLength > SubstitutionTable::longestSequence);
-    auto step = [&](std::uint32_t x, unsigned char c) { return std::uint32_t{next[(x >> 1 << shift) + classOf[c]]}; };
-    std::uint32_t last = 0;
-    std::size_t k = 0;
-    for (; k + Matcher::markGroup <= n; k += Matcher::markGroup) {
-        const unsigned char* g = q + k;
-        Matcher::Entry* out = entries + k;
-        std::uint32_t x[parts] = {last};
-        for (std::size_t t = partLength - warmup; t < partLength; ++t)
-            for (std::size_t j = 1; j < parts; ++j) x[j] = step(x[j], g[t + (j - 1) * partLength]);
-        for (std::size_t t = 0; t < partLength; ++t) {
-            for (std::size_t j = 0; j < parts; ++j) {
-                x[j] = step(x[j], g[t + j * partLength]);
-                out[t + j * partLength] = static_cast<Matcher::Entry>(x[j]);
-            }
-        }
-        last = x[parts - 1];
-    }
-    for (; k < n; ++k) {
-        last = step(last, q[k]);
-        entries[k] = static_cast<Matcher::Entry>(last);
-    }
-    return last;
-}
-
-}  // namespace
-
-void Matcher::markStates(const unsigned char* base, std::size_t from, std::size_t to, Entry* entries,
-                         std::size_t& depthAtEnd) const {
-    assert(hasAutomaton());
-    const std::size_t warmup = longest_ > 0 ? longest_ - 1 : 0;
-    auto run = [&]<std::uint32_t shift>() {
-        return markParts<shift>(next_.data(), classOf_.data(), base + from, to - from, warmup, entries);
-    };
-    std::uint32_t last = 0;
-    switch (classShift_) {
-    case 0: last = run.operator()<0>(); break;
-    case 1: last = run.operator()<1>(); break;
-    case 2: last = run.operator()<2>(); break;
-    case 3: last = run.operator()<3>(); break;
-    case 4: last = run.operator()<4>(); break;
-    case 5: last = run.operator()<5>(); break;
-    case 6: last = run.operator()<6>(); break;
-    case 7: last = run.operator()<7>(); break;
-    default: last = run.operator()<8>(); break;
-    }
-    depthAtEnd = depthOf(static_cast<Entry>(last));
-}
-
-std::uint64_t Matcher::outputMask(const Entry* entries, std::size_t count) {
-    std::uint64_t bits = 0;
-#if defined(__SSE2__)
-    // The output bit of sixteen entries to the sign of sixteen bytes.
-    for (std::size_t k = 0; k < 64; k += 16) {
-        __m128i low = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)), 15);
-        __m128i high = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k + 8)), 15);
-        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)))} << k;
-    }
-#else
-    for (std::size_t k = 0; k < 64; ++k) bits |= std::uint64_t{entries[k] & 1u} << k;
-#endif
-    return count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
 }

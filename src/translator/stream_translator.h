@@ -1,6 +1,7 @@
 // The translation itself, fed with blocks of input and told when the input ends; it knows no
-// files. Bytes whose match cannot be decided yet (at most longest-1 of them) are carried to the
-// next block; the translated bytes go out through a ByteSink in large pieces.
+// files. The matcher decides each block; bytes whose match cannot be decided yet (at most
+// longest-1 of them) are carried to the next block; the translated bytes go out through a
+// ByteSink in large pieces.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "translator/matcher.h"
+#include "translator/raw_buffer.h"
 
 class ByteSink {
 public:
@@ -20,16 +22,9 @@ public:
 class StreamTranslator {
 public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
-    static constexpr std::size_t windowSize = std::size_t{1} << 15;
-    static constexpr std::size_t sectionSize = std::size_t{1} << 15;
-    static_assert(sectionSize % Matcher::markGroup == 0, "full sections are marked without a serial rest");
+    static constexpr std::size_t maxBlockSize = std::size_t{1} << 30;
 
-    // How start bytes are decided: walks and windows, the automaton, or (normally) whichever
-    // suits the density of start bytes in a sample of each block.
-    enum class Strategy { adaptive, walk, automaton };
-
-    StreamTranslator(const Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
-                     Strategy strategy = Strategy::adaptive);
+    StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize);
 
     // Where the next block is to be read: blockSize bytes.
     std::span<unsigned char> space();
@@ -42,26 +37,14 @@ public:
 
 private:
     void translateBuffered(bool atEnd);
-    // Each translates the buffer up to the returned position, which leaves at most longest-1
-    // bytes undecided.
-    std::size_t translateSparse(std::size_t end, std::size_t limit);
-    std::size_t translateDense(std::size_t end, std::size_t limit, bool atEnd);
-    std::size_t runWindow(std::size_t i, std::size_t end, std::size_t limit);
-    // Writes the replacement or the byte at i; returns the next position.
-    inline std::size_t emitDecision(std::size_t i, Matcher::PatternId id);
-    inline void emit(const unsigned char* bytes, std::size_t n);
     void emitLong(const unsigned char* bytes, std::size_t n);
     void flushOut();
 
-    const Matcher& matcher_;
+    Matcher& matcher_;
     ByteSink& sink_;
     std::size_t blockSize_;
-    Strategy strategy_;
-    bool useAutomaton_ = false;
-    std::vector<unsigned char> in_;
+    RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;
-    std::vector<unsigned char> out_;
+    RawBuffer<unsigned char> out_;
     std::size_t outUsed_ = 0;
-    std::vector<Matcher::PatternId> window_;
-    std::vector<Matcher::Entry> entries_;  // the automaton's entry per position of a section
 };

@@ -2,6 +2,7 @@
 // the keys that give up, and the limit where no key can come.
 #include "viewer/step_runner.h"
 
+#include <cstdio>
 #include <ostream>
 
 #include "state/ascii_case.h"
@@ -61,7 +62,11 @@ void StepRunner::report(std::string_view what, const std::exception& failure) {
     const std::string line = "trelvix: " + std::string(what) + ": " + failure.what();
     if (console_.scripted()) {
         // Standard error is free to use only when no screen is drawn.
-        diagnostics_ << line << '\n' << std::flush;
+        if (diagnostics_ != nullptr) {
+            *diagnostics_ << line << '\n' << std::flush;
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     } else {
         console_.reportAfterRestore(line);
     }

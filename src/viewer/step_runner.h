@@ -29,10 +29,13 @@ public:
     // The keys that give up a failing step: Escape, and within a listing S as well.
     enum class GiveUp { escape, escapeOrStop };
 
-    // A failed read of the input file (a FileError) is reported once per failing step, under
-    // inputName, for after the screen is restored.
+    // Diagnostics go to standard error, or to the stream given (as tests do). A failed read of
+    // the input file (a FileError) is reported once per failing step, under inputName, for after
+    // the screen is restored.
+    explicit StepRunner(Console& console, std::string inputName = {})
+        : console_(console), inputName_(std::move(inputName)) {}
     StepRunner(Console& console, std::ostream& diagnostics, std::string inputName = {})
-        : console_(console), diagnostics_(diagnostics), inputName_(std::move(inputName)) {}
+        : console_(console), diagnostics_(&diagnostics), inputName_(std::move(inputName)) {}
 
     // Runs step until it returns and gives back what it returned; throws StepAbandoned when it
     // is given up. A step must change nothing before the operation that may fail has succeeded
@@ -80,7 +83,7 @@ private:
     void report(std::string_view what, const std::exception& failure);
 
     Console& console_;
-    std::ostream& diagnostics_;
+    std::ostream* diagnostics_ = nullptr;  // standard error when none is given
     std::string inputName_;
     std::optional<std::string> lasting_;
     std::optional<std::string> lastingSaved_;  // row 25 before the lasting notice, while shown

@@ -4,7 +4,6 @@
 #include "viewer/viewer.h"
 
 #include <cassert>
-#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,7 @@ constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 39
 class Viewer {
 public:
     Viewer(RunState& state, Console& console)
-        : state_(state), console_(console), steps_(console, std::cerr, state.inName), finder_(state, console, steps_) {}
+        : state_(state), console_(console), steps_(console, state.inName), finder_(state, console, steps_) {}
 
     [[noreturn]] void keyLoop() {
         bool redrawWanted = true;

@@ -39,8 +39,26 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -q '<.*@.*>' || bad "Maintainer '$(field Maintainer)' has no address"
 [ "$(field Description | wc -l)" -ge 2 ] || bad "Description has no long text"
 depends=$(field Depends)
-for lib in libncursesw6 libtinfo6 libc6; do
-    grep -qw -- "$lib" <<<"$depends" || bad "Depends '$depends' does not name $lib"
+# The package of every shared library the program loads is named (the C++ runtime and ncurses
+# may be linked in; the C library never is).
+libraries=$(ldd "$bin" | awk '/=>/ { print $3 } /ld-linux/ && !/=>/ { print $1 }')
+grep -q '/libc\.so\.6$' <<<"$libraries" || bad "the program does not load libc.so.6: $libraries"
+# owner PATH: the Debian package that holds a library, found by its path as ldd gives it, by
+# the path it resolves to, or by its file name.
+owner() {
+    local found
+    for pattern in "$1" "$(realpath "$1")" "*/$(basename "$1")"; do
+        found=$(dpkg-query -S "$pattern" 2>/dev/null | head -1 | cut -d: -f1)
+        [ -n "$found" ] && { echo "$found"; return; }
+    done
+}
+for library in $libraries; do
+    package=$(owner "$library")
+    if [ -z "$package" ]; then
+        bad "no package holds $library"
+    else
+        grep -qw -- "$package" <<<"$depends" || bad "Depends '$depends' does not name $package (for $library)"
+    fi
 done
 
 # The package holds the program and the manual page, nothing else.

@@ -1,12 +1,19 @@
 // Fuzz target: the stream translator against a byte-by-byte model. The fuzz input gives a
-// table (built through insertPair), an input over a small alphabet so that sequences occur
-// often, and the block size and the sizes of the blocks committed.
+// table, an input, the block size and the sizes of the blocks committed, and whether the
+// automaton is chosen as the program chooses it, forced, or not built. Most tables are small
+// (built through insertPair, over a small alphabet so that sequences occur often); a share are
+// wide tables of up to 512 pairs whose start bytes take 0 to 256 distinct values, on inputs
+// dense in those bytes. Most inputs are short; a few are stretched past the automaton's group
+// and section sizes or the matcher's window, where those boundaries need it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -15,6 +22,7 @@
 #include "fuzz/table_invariants.h"
 #include "translator/matcher.h"
 #include "translator/stream_translator.h"
+#include "translator/wide_tables.h"
 
 namespace {
 
@@ -25,15 +33,22 @@ public:
 };
 
 // The rule itself: at each position the first pair in table order whose from-sequence occurs
-// there completely wins and the translation goes on after it; else one byte is copied.
+// there completely wins and the translation goes on after it; else one byte is copied. Only
+// the pairs that begin with the byte there can occur (they stand together in the table).
 ByteString modelTranslate(const SubstitutionTable& table, const ByteString& input) {
+    std::array<std::pair<int, int>, 256> withFirst{};
+    for (int i = table.pairCount - 1; i >= 0; --i) {
+        auto& range = withFirst[table.fromSeq[i][0]];
+        range = {i, range.second == 0 ? i + 1 : range.second};
+    }
     ByteString out;
     std::size_t at = 0;
     while (at < input.size()) {
         bool matched = false;
-        for (int i = 0; i < table.pairCount && !matched; ++i) {
+        const auto [first, last] = withFirst[input[at]];
+        for (int i = first; i < last && !matched; ++i) {
             const ByteString& from = table.fromSeq[i];
-            if (input.compare(at, from.size(), from) == 0 && at + from.size() <= input.size()) {
+            if (at + from.size() <= input.size() && input.compare(at, from.size(), from) == 0) {
                 out += table.toSeq[i];
                 at += from.size();
                 matched = true;
@@ -55,14 +70,9 @@ ByteString drawBytes(FuzzedDataProvider& data, std::size_t length, bool narrow) 
     return s;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    FuzzedDataProvider data(bytes, size);
-    const bool narrow = data.ConsumeIntegralInRange<int>(0, 7) != 0;
-    const bool longSequences = data.ConsumeIntegralInRange<int>(0, 3) == 0;
+// A small table through insertPair, checked to keep every pair.
+SubstitutionTable drawSmallTable(FuzzedDataProvider& data, bool narrow, bool longSequences) {
     const int pairs = data.ConsumeIntegralInRange<int>(0, 24);
-
     SubstitutionTable table;
     std::vector<std::pair<ByteString, ByteString>> inserted;
     for (int i = 0; i < pairs; ++i) {
@@ -87,32 +97,147 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::sort(stored.begin(), stored.end());
     std::sort(inserted.begin(), inserted.end());
     require(stored == inserted, "insertPair lost or changed a pair");
+    return table;
+}
 
-    const std::size_t blockSize = data.ConsumeBool() ? data.ConsumeIntegralInRange<std::size_t>(1, 8)
-                                                     : data.ConsumeIntegralInRange<std::size_t>(1, 70000);
+// A wide table's shape: every number of distinct start bytes from 0 to 256, with 256, 255 and
+// the few that the fast scan takes drawn often; half the time few pairs more than start
+// bytes (a code page), else up to 512; mostly short sequences.
+WideTableShape drawWideShape(FuzzedDataProvider& data) {
+    unsigned startBytes = 0;
+    switch (data.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: startBytes = 256; break;
+    case 1: startBytes = data.ConsumeIntegralInRange<unsigned>(250, 256); break;
+    case 2: startBytes = data.ConsumeIntegralInRange<unsigned>(0, 256); break;
+    default: startBytes = data.ConsumeIntegralInRange<unsigned>(1, 16); break;
+    }
+    const bool few = data.ConsumeBool();
+    const unsigned pairs = few ? startBytes + data.ConsumeIntegralInRange<unsigned>(0, 16)
+                               : data.ConsumeIntegralInRange<unsigned>(startBytes, 512);
+    // Sequences past the walk's cap make the automaton large: only with few pairs.
+    const bool longer = few && data.ConsumeIntegralInRange<int>(0, 3) == 0;
+    const unsigned longest = data.ConsumeIntegralInRange<unsigned>(1, longer ? 20 : 3);
+    return {pairs, startBytes, longest};
+}
+
+// A wide table with its matcher. Building the matcher is the dearest part of a run with a wide
+// table (its automaton has hundreds of rows of up to 256 entries), while the table is drawn
+// from a few numbers that most mutations leave alone: the last few built are kept and used
+// again. A matcher keeps nothing from one translation to the next (every call rewrites its
+// scratch before reading it), so a kept one behaves as a new one would.
+struct BuiltWide {
+    WideTableShape shape;
+    std::uint32_t seed;
+    Matcher::Way way;
+    WideTable wide;
+    SubstitutionTable table;
+    std::unique_ptr<Matcher> matcher;
+};
+
+const BuiltWide& buildWide(WideTableShape shape, std::uint32_t seed, Matcher::Way way) {
+    static std::deque<BuiltWide> kept;
+    for (const BuiltWide& b : kept)
+        if (b.shape.pairs == shape.pairs && b.shape.startBytes == shape.startBytes &&
+            b.shape.longest == shape.longest && b.seed == seed && b.way == way)
+            return b;
+    if (kept.size() == 64) kept.pop_back();
+    BuiltWide& b = kept.emplace_front(BuiltWide{shape, seed, way, makeWideTable(shape, seed), {}, nullptr});
+    b.table = b.wide.table();
+    checkTable(b.table);
+    b.matcher = std::make_unique<Matcher>(b.table, way);
+    return b;
+}
+
+// Stretches a short input to `length` bytes: copies of it with a byte changed here and there,
+// so that what the short input holds occurs across the boundaries of a long one.
+ByteString stretch(const ByteString& input, std::size_t length, std::uint32_t seed) {
+    if (input.empty()) return input;
+    XorShift rng(seed);
+    ByteString out;
+    out.reserve(length);
+    while (out.size() < length) {
+        out += input;
+        out[rng.below(static_cast<unsigned>(out.size()))] = static_cast<unsigned char>(rng.next());
+    }
+    out.resize(length);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t mix = 2166136261u;  // FNV-1a of the whole fuzz input
+    for (std::size_t i = 0; i < size; ++i) mix = (mix ^ bytes[i]) * 16777619u;
+    FuzzedDataProvider data(bytes, size);
+    // 0: the automaton offered and used as the program decides; 1: forced; 2: never built.
+    const int way = data.ConsumeIntegralInRange<int>(0, 2);
+    // A wide table is dear to build; like long inputs (below), it is also chosen by the hash,
+    // so that a wide table that finds something new does not make most later runs wide.
+    const bool wide = data.ConsumeIntegralInRange<int>(0, 3) == 0 && (mix >> 8 & 15) == 0;
+    const bool narrow = data.ConsumeIntegralInRange<int>(0, 7) != 0;
+    const bool longSequences = !wide && data.ConsumeIntegralInRange<int>(0, 3) == 0;
+
+    const Matcher::Way matcherWay = way == 1   ? Matcher::Way::automaton
+                                    : way == 2 ? Matcher::Way::walk
+                                               : Matcher::Way::adaptive;
+    const BuiltWide* built = nullptr;
+    SubstitutionTable smallTable;
+    std::unique_ptr<Matcher> smallMatcher;
+    if (wide) {
+        const WideTableShape shape = drawWideShape(data);
+        built = &buildWide(shape, data.ConsumeIntegral<std::uint32_t>(), matcherWay);
+    } else {
+        smallTable = drawSmallTable(data, narrow, longSequences);
+        smallMatcher = std::make_unique<Matcher>(smallTable, matcherWay);
+    }
+    const SubstitutionTable& table = wide ? built->table : smallTable;
+    Matcher& matcher = wide ? *built->matcher : *smallMatcher;
+
+    // Tiny blocks for carrying across boundaries, mostly moderate ones (every block size
+    // costs its buffers), now and then one larger than the automaton's section.
+    const std::size_t largestBlock = data.ConsumeBool()                          ? 8
+                                     : data.ConsumeIntegralInRange<int>(0, 7) != 0 ? 4096
+                                                                                   : 70000;
+    std::size_t blockSize = data.ConsumeIntegralInRange<std::size_t>(1, largestBlock);
     const std::uint32_t pieceSeed = data.ConsumeIntegral<std::uint32_t>();
-    // Long runs are costly: mostly short ones, now and then one past the window's end.
-    const int runKind = longSequences ? data.ConsumeIntegralInRange<int>(0, 31) : 0;
-    ByteString input = drawBytes(data, data.remaining_bytes(), narrow);
-    if (runKind >= 24) {
+    // Long inputs are costly: now and then one past the automaton's group of chains or its
+    // section, or (for long sequences) a run past the matcher's window. A long input that
+    // finds something new is kept and mutated again, so whether an input is long also depends
+    // on a hash of all its bytes: only a few of the mutations of a long input stay long.
+    const int lengthKind = data.ConsumeIntegralInRange<int>(0, 31);
+    ByteString input;
+    if (wide) {
+        while (data.remaining_bytes() > 0) {
+            const auto b = data.ConsumeIntegral<unsigned char>();
+            appendDense(built->wide, b, data.ConsumeIntegral<unsigned char>(), input);
+        }
+    } else {
+        input = drawBytes(data, data.remaining_bytes(), narrow);
+    }
+    if (longSequences && lengthKind >= 28 && (mix & 15) == 0) {
         // A run of one letter with a few others in it: long near-matches everywhere; the
         // longer run puts a boundary of the matcher's window inside the input.
-        ByteString run(runKind == 31 ? StreamTranslator::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
+        const bool pastWindow = lengthKind == 31 && (mix & 48) == 0;
+        ByteString run(pastWindow ? Matcher::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
         for (std::size_t i = 0; i < input.size(); ++i) run[(i * 7919u) % run.size()] = input[i];
         input = std::move(run);
+    } else if (!longSequences && lengthKind == 31 && (mix & 15) == 0) {
+        input = stretch(input, ForwardAutomaton::group + 100 + pieceSeed % 300, pieceSeed);
+    } else if (!longSequences && lengthKind == 30 && (mix & 63) == 0) {
+        input = stretch(input, Matcher::spanSize + 100 + pieceSeed % 300, pieceSeed);
     }
+    // Small blocks are for short inputs; a long one is there for what lies inside a block,
+    // which must then hold at least a whole group of the automaton's chains.
+    if (input.size() > 4096 && blockSize < ForwardAutomaton::group)
+        blockSize = ForwardAutomaton::group + blockSize * 7919 % (70000 - ForwardAutomaton::group);
 
-    Matcher matcher(table);
     CollectingSink sink;
     StreamTranslator translator(matcher, sink, blockSize);
     std::size_t done = 0;
-    std::uint32_t state = pieceSeed | 1u;
+    XorShift pieces(pieceSeed);
     while (done < input.size()) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
         // Pieces of any size up to the block size, not only full blocks.
-        std::size_t n = std::min<std::size_t>({input.size() - done, blockSize, 1 + state % blockSize});
+        std::size_t n = std::min<std::size_t>({input.size() - done, blockSize, 1 + pieces.next() % blockSize});
         std::span<unsigned char> space = translator.space();
         require(space.size() == blockSize, "space() is not a whole block");
         std::memcpy(space.data(), input.data() + done, n);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "translator_model.h"
+#include "wide_tables.h"
 
 namespace {
 
@@ -17,6 +18,15 @@ std::string hex(const ByteString& s) {
         out += buf;
     }
     return out;
+}
+
+// Where two long outputs first differ, with a few bytes of each from there: a short message.
+std::string firstDifference(const ByteString& got, const ByteString& expected) {
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    if (at == got.size() && at == expected.size()) return "equal";
+    return "differ at byte " + std::to_string(at) + ": got " + hex(got.substr(at, 8)) + "expected " +
+           hex(expected.substr(at, 8));
 }
 
 struct Case {
@@ -128,6 +138,89 @@ TEST(StreamTranslator, AgreesWithTheModelOnRandomTables) {
     }
 }
 
+// Tables whose from-sequences begin with every byte value leave the automaton no class for
+// bytes outside the table: a full code-page table (each byte to another), the same less its
+// last byte, one that turns every byte into X, and a mixed one of one- and two-byte sequences
+// over all 256 values (512 pairs). The automaton is offered for each of them, and each agrees
+// with the model whether the automaton is chosen, forced or not used, in large and small blocks.
+TEST(StreamTranslator, TablesOverEveryByteValue) {
+    std::vector<std::pair<ByteString, ByteString>> codePage, allButOne, toX, mixed;
+    for (unsigned c = 0; c < 256; ++c) {
+        codePage.emplace_back(bytes({c}), bytes({(c * 7 + 13) % 256}));
+        if (c != 255) allButOne.push_back(codePage.back());
+        toX.emplace_back(bytes({c}), text("X"));
+        mixed.emplace_back(bytes({c, (c * 31 + 7) % 256}), bytes({c ^ 0xA5}));
+        if (c % 4 == 0) mixed.emplace_back(bytes({c}), text("one"));
+        if (c % 4 != 0) mixed.emplace_back(bytes({c, (c * 17 + 3) % 256}), ByteString());
+    }
+    ASSERT_EQ(mixed.size(), std::size_t{512});
+    EXPECT_EQ(translateBytes(makeTable(toX), text("ABCDEFGH"), StreamTranslator::defaultBlockSize, Way::automaton),
+              text("XXXXXXXX"));
+
+    std::mt19937 rng(11);
+    struct Table {
+        const char* description;
+        const std::vector<std::pair<ByteString, ByteString>>& pairs;
+    };
+    for (const Table& t : {Table{"code page", codePage}, Table{"code page less FF", allButOne},
+                           Table{"every byte to X", toX}, Table{"one- and two-byte", mixed}}) {
+        SubstitutionTable table = makeTable(t.pairs);
+        ASSERT_TRUE(Matcher(table).hasAutomaton()) << t.description;
+        ByteString input;
+        for (unsigned c = 0; c < 256; ++c) input.push_back(static_cast<unsigned char>(c));
+        while (input.size() < 50000) {
+            if (rng() % 2 == 0) {
+                input += t.pairs[rng() % t.pairs.size()].first;
+            } else {
+                input.push_back(static_cast<unsigned char>(rng()));
+            }
+        }
+        const ByteString expected = modelTranslate(table, input);
+        if (&t.pairs == &codePage) {
+            ByteString mapped;
+            for (unsigned char c : input) mapped.push_back(static_cast<unsigned char>((c * 7 + 13) % 256));
+            ASSERT_EQ(firstDifference(expected, mapped), "equal");
+        }
+        for (Way way : allWays) {
+            for (std::size_t blockSize : {StreamTranslator::defaultBlockSize, std::size_t{4093}, std::size_t{7}})
+                EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize, way), expected), "equal")
+                    << t.description << " (" << wayName(way) << ", block size " << blockSize << ")";
+        }
+    }
+}
+
+// Wide tables: up to 512 pairs whose start bytes take 0 to 256 distinct values (around the
+// fast scan's limit of eight, and all 256), on inputs dense in those bytes; the automaton is
+// offered for every one of them, and each way agrees with the model, in large and small blocks.
+TEST(StreamTranslator, AgreesWithTheModelOnWideTables) {
+    const WideTableShape shapes[] = {{0, 0, 1},     {1, 1, 3},     {8, 8, 2},     {9, 9, 2},     {40, 16, 4},
+                                     {300, 100, 3}, {512, 200, 2}, {255, 255, 1}, {256, 256, 1}, {512, 256, 2},
+                                     {512, 256, 4}, {400, 250, 20}};
+    const std::size_t blockSizes[] = {StreamTranslator::defaultBlockSize, 1000, 3};
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        for (const WideTableShape& shape : shapes) {
+            const WideTable wide = makeWideTable(shape, seed);
+            const SubstitutionTable table = makeTable(wide.pairs);
+            ASSERT_EQ(wide.startBytes.size(), std::size_t{shape.startBytes});
+            if (shape.pairs > 0) {
+                ASSERT_TRUE(Matcher(table, Matcher::Way::automaton).hasAutomaton()) << shape.pairs;
+            }
+            XorShift rng(seed);
+            ByteString input;
+            while (input.size() < (seed == 1 ? 40000u : 3000u)) {
+                const auto b = static_cast<unsigned char>(rng.next());
+                appendDense(wide, b, static_cast<unsigned char>(rng.next()), input);
+            }
+            const ByteString expected = modelTranslate(table, input);
+            for (Way way : allWays)
+                for (std::size_t blockSize : blockSizes)
+                    EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize, way), expected), "equal")
+                        << shape.pairs << " pairs, " << shape.startBytes << " start bytes, seed " << seed << " ("
+                        << wayName(way) << ", block size " << blockSize << ")";
+        }
+    }
+}
+
 TEST(StreamTranslator, SplitAtEveryOffset) {
     SubstitutionTable table = makeTable({{bytes({0x09}), bytes({0x20})},
                                          {bytes({0x0D, 0x0A}), text("<BR>\r\n")},
@@ -137,14 +230,11 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
                                          {text("D S"), text("_")}});
     const ByteString input = text("OLD\tOLD STUFF AND MORE THAN SIXTEEN\r\nOLD STUFF AND MORE THAN SIXTEE\x1A\r\r\nOL");
     const ByteString expected = modelTranslate(table, input);
-    const std::pair<Matcher::Choice, StreamTranslator::Strategy> ways[] = {
-        {Matcher::Choice::walkOnly, StreamTranslator::Strategy::walk},
-        {Matcher::Choice::automaton, StreamTranslator::Strategy::automaton}};
-    for (auto [choice, strategy] : ways) {
-        Matcher matcher(table, choice);
+    for (Way way : {Way::walk, Way::automaton}) {
+        Matcher matcher(table, matcherWay(way));
         for (std::size_t split = 0; split <= input.size(); ++split) {
             CollectingSink sink;
-            StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize, strategy);
+            StreamTranslator translator(matcher, sink);
             translator.feed({input.data(), split});
             translator.feed({input.data() + split, input.size() - split});
             translator.finish();
@@ -193,7 +283,7 @@ TEST(StreamTranslator, TablesThatDefeatANaiveWalk) {
 
 namespace {
 
-// The automaton takes at most Matcher::maxStates states (its entries are 16 bits): a table
+// The automaton takes at most ForwardAutomaton::maxStates states (its entries are 16 bits): a table
 // with more is decided by walks and windows even when the automaton is asked for, and one just
 // under the limit runs the automaton with long words, whose parts start far before their
 // positions. Both must agree with the model.
@@ -213,7 +303,7 @@ TEST(StreamTranslator, TablesAroundTheAutomatonsSizeLimit) {
         std::vector<std::pair<ByteString, ByteString>> pairs;
         for (std::size_t p = 0; p < size.pairs; ++p) pairs.emplace_back(randomWord(size.length), text("#"));
         SubstitutionTable table = makeTable(pairs);
-        ASSERT_EQ(Matcher(table, Matcher::Choice::automaton).hasAutomaton(), size.automaton) << size.pairs;
+        ASSERT_EQ(Matcher(table, Matcher::Way::automaton).hasAutomaton(), size.automaton) << size.pairs;
         ByteString input;
         while (input.size() < 100000) {
             const ByteString& from = pairs[rng() % pairs.size()].first;
@@ -224,6 +314,93 @@ TEST(StreamTranslator, TablesAroundTheAutomatonsSizeLimit) {
         for (Way way : allWays)
             EXPECT_EQ(translateBytes(table, input, StreamTranslator::defaultBlockSize, way), expected)
                 << size.pairs << " pairs (" << wayName(way) << ")";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Found {
+    std::size_t position, length;
+    int pair;
+    bool operator==(const Found&) const = default;
+};
+
+// The rule itself: at each position the first pair in table order whose from-sequence occurs
+// there completely; the search goes on after it.
+std::vector<Found> modelDecisions(const SubstitutionTable& table, const ByteString& input) {
+    std::vector<Found> found;
+    for (std::size_t at = 0; at < input.size();) {
+        int pair = 0;
+        const auto occurs = [&](int k) { return input.compare(at, table.fromSeq[k].size(), table.fromSeq[k]) == 0; };
+        while (pair < table.pairCount && !occurs(pair)) ++pair;
+        if (pair == table.pairCount) {
+            ++at;
+            continue;
+        }
+        found.push_back({at, table.fromSeq[pair].size(), pair});
+        at += table.fromSeq[pair].size();
+    }
+    return found;
+}
+
+std::vector<Found> matcherDecisions(const SubstitutionTable& table, const ByteString& input, Way way) {
+    Matcher matcher(table, matcherWay(way));
+    const ByteString buffer = input + ByteString(Matcher::slack, 0);
+    const Matcher::Block block{buffer.data(), input.size(), input.size(), true};
+    std::vector<Found> found;
+    for (std::size_t from = 0;;) {
+        const Matcher::Decided decided = matcher.decide(block, from);
+        for (const Matcher::Decision& d : decided.decisions) found.push_back({d.position, d.length, d.pair});
+        from = decided.to;
+        if (decided.finished) break;
+    }
+    return found;
+}
+
+// Every way names the pair that replaces an occurrence: of equal from-sequences the first in
+// table order, never another with the same bytes, so a count per pair is one line on the
+// decisions. Tables with repeated from-sequences, prefixes, long ones (the window) and many
+// start bytes (the automaton).
+TEST(Matcher, DecisionsNameTheFirstPairInTableOrder) {
+    for (unsigned seed = 0; seed < 150; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+        const bool wide = seed % 3 == 0;
+        auto letter = [&] { return static_cast<unsigned char>(wide ? rng() : 'a' + pick(3)); };
+        std::vector<std::pair<ByteString, ByteString>> pairs;
+        const unsigned pairCount = 1 + pick(wide ? 300 : 12);
+        for (unsigned p = 0; p < pairCount; ++p) {
+            ByteString from;
+            if (!pairs.empty() && pick(3) == 0) {
+                const ByteString& earlier = pairs[pick(static_cast<unsigned>(pairs.size()))].first;
+                from = earlier.substr(0, 1 + pick(static_cast<unsigned>(earlier.size())));
+            } else {
+                for (unsigned k = pick(5) == 0 ? 1 + pick(30) : 1 + pick(3); k > 0; --k) from.push_back(letter());
+            }
+            pairs.emplace_back(from, text(std::to_string(p)));
+        }
+        SubstitutionTable table = makeTable(pairs);
+        ByteString input;
+        while (input.size() < 20000) {
+            if (pick(2) == 0) {
+                const ByteString& from = pairs[pick(static_cast<unsigned>(pairs.size()))].first;
+                input += from.substr(0, pick(4) == 0 ? pick(static_cast<unsigned>(from.size()) + 1) : from.size());
+            } else {
+                input.push_back(letter());
+            }
+        }
+        const std::vector<Found> expected = modelDecisions(table, input);
+        std::vector<int> expectedCounts(table.pairCount);
+        for (const Found& f : expected) ++expectedCounts[f.pair];
+        for (Way way : allWays) {
+            const std::vector<Found> got = matcherDecisions(table, input, way);
+            std::vector<int> counts(table.pairCount);
+            for (const Found& f : got) ++counts[f.pair];
+            EXPECT_EQ(counts, expectedCounts) << "seed " << seed << " (" << wayName(way) << ")";
+            ASSERT_TRUE(got == expected) << "seed " << seed << " (" << wayName(way) << ")";
+        }
     }
 }
 

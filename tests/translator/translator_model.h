@@ -40,19 +40,19 @@ constexpr Way allWays[] = {Way::adaptive, Way::walk, Way::automaton};
 inline const char* wayName(Way way) {
     return way == Way::walk ? "walk" : way == Way::automaton ? "automaton" : "adaptive";
 }
+inline Matcher::Way matcherWay(Way way) {
+    return way == Way::walk        ? Matcher::Way::walk
+           : way == Way::automaton ? Matcher::Way::automaton
+                                   : Matcher::Way::adaptive;
+}
 
 // The input fed in pieces of `blockSize` bytes (the core's own block size).
 inline ByteString translateBytes(const SubstitutionTable& table, const ByteString& input,
                                  std::size_t blockSize = StreamTranslator::defaultBlockSize,
                                  Way way = Way::adaptive) {
-    Matcher matcher(table, way == Way::walk        ? Matcher::Choice::walkOnly
-                           : way == Way::automaton ? Matcher::Choice::automaton
-                                                   : Matcher::Choice::automatic);
+    Matcher matcher(table, matcherWay(way));
     CollectingSink sink;
-    StreamTranslator translator(matcher, sink, blockSize,
-                                way == Way::walk        ? StreamTranslator::Strategy::walk
-                                : way == Way::automaton ? StreamTranslator::Strategy::automaton
-                                                        : StreamTranslator::Strategy::adaptive);
+    StreamTranslator translator(matcher, sink, blockSize);
     translator.feed({input.data(), input.size()});
     translator.finish();
     return sink.bytes;

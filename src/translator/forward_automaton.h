@@ -1,0 +1,63 @@
+// The forward automaton: an Aho-Corasick automaton over the forward trie as a full transition
+// table over byte classes, one load a byte, telling where from-sequences end. It owns the byte
+// classes, the table and per state its depth, the pair that ends there, its fail link and its
+// trie node. Invariants: at most maxStates states, numbered so that those where a from-sequence
+// ends (their own or one along their fail links) come last, from firstOutput_ on: an entry is
+// the target state alone in 16 bits and says by its number whether it has an output; at most
+// 256 byte classes (every used byte its own class, the unused ones sharing one, which exists
+// only when some byte is unused), so a class fits 8 bits and a row's width is a power of two
+// from 1 to 256, each of which the run handles. A state depends only on the last longest
+// bytes, which lets a section run as independent chains.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "translator/trie.h"
+
+class ForwardAutomaton {
+public:
+    using Entry = std::uint16_t;  // the state
+    static constexpr std::size_t maxStates = std::size_t{1} << 15;
+    // A run is cut into groups of `group` bytes, each into `chains` parts run side by side.
+    static constexpr std::size_t chains = 8;
+    static constexpr std::size_t group = std::size_t{1} << 13;
+
+    ForwardAutomaton() = default;  // none: empty() is true
+    // Over the trie with its fail links and depths, when it has at most maxStates states and
+    // its table takes at most `budget` bytes; otherwise none.
+    ForwardAutomaton(const Trie& trie, const std::vector<std::uint32_t>& fail,
+                     const std::vector<std::uint16_t>& depth, std::size_t budget);
+
+    bool empty() const { return next_.empty(); }
+
+    // The automaton started in the root at bytes + from, over [from, to): entries[k] is the
+    // entry after bytes[from + k]; bit k % 64 of outputs[k / 64] is set where a from-sequence
+    // ends at from + k, bits from to - from on are clear. entries needs 64 entries of room
+    // after to - from. Returns the depth of the state after the last byte.
+    std::size_t run(const unsigned char* bytes, std::size_t from, std::size_t to, Entry* entries,
+                    std::uint64_t* outputs) const;
+
+    static std::uint32_t stateOf(Entry entry) { return entry; }
+    std::size_t depth(std::uint32_t state) const { return states_[state].depth; }
+    PairIndex terminal(std::uint32_t state) const { return states_[state].terminal; }
+    std::uint32_t fail(std::uint32_t state) const { return states_[state].fail; }
+    // The node of the trie the automaton was built over that the state stands for.
+    std::uint32_t node(std::uint32_t state) const { return states_[state].node; }
+
+private:
+    struct State {
+        std::uint32_t fail;
+        std::uint16_t depth;
+        PairIndex terminal;
+        std::uint32_t node;
+    };
+    std::array<std::uint8_t, 256> classOf_{};
+    std::uint32_t classShift_ = 0;
+    std::size_t warmup_ = 0;      // longest - 1: the bytes a chain reads before its part
+    Entry firstOutput_ = 0;       // the first state with an output
+    std::vector<Entry> next_;     // by state << classShift_ | class
+    std::vector<State> states_;
+};
