@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
         auto blank = line.find(' ');
         ByteString from = fromHex(line.substr(0, blank));
         ByteString to = blank == std::string::npos ? ByteString() : fromHex(line.substr(blank + 1));
-        state.substitutions.startsSequence[from[0]] = true;
         insertPair(state.substitutions, from, to);
     }
     state.inName = argv[2];

@@ -59,7 +59,6 @@ void ParseSectionReader::readPairLine() {
     if (sequence_.bytes().empty()) reader_.failAt(lineStart, "empty from-sequence");
     if (reader_.currentChar() != ',') reader_.fail("\",\" expected after the from-sequence");
     ByteString from = sequence_.bytes();
-    table_.startsSequence[from.front()] = true;
 
     clearSequence();
     reader_.readChar();
@@ -69,7 +68,7 @@ void ParseSectionReader::readPairLine() {
     ByteString to = sequence_.bytes();
     reader_.expectLineEnd("line end expected after the to-sequence");
 
-    if (table_.pairCount == static_cast<int>(SubstitutionTable::capacity)) {
+    if (table_.pairCount() == static_cast<int>(SubstitutionTable::capacity)) {
         reader_.failAt(lineStart, "more than 512 pairs");
     }
     insertPair(table_, std::move(from), std::move(to));

@@ -7,6 +7,5 @@
 class DefinitionReader;
 
 // Called with currentChar on the "P" of PARSE; returns with currentChar after the CR or LF
-// that ends the END line. A pair's first byte is flagged in startsSequence as soon as its
-// from-sequence is read. Throws DefinitionFileError at the first fault, including a 513th pair.
+// that ends the END line. Throws DefinitionFileError at the first fault, including a 513th pair.
 void readParseSection(DefinitionReader& reader, SubstitutionTable& table);

@@ -12,8 +12,8 @@ bool byteOrderLess(const ByteString& a, const ByteString& b) {
 }
 
 void insertPair(SubstitutionTable& table, ByteString from, ByteString to) {
-    assert(table.pairCount < static_cast<int>(SubstitutionTable::capacity));
-    for (int i = 0; i < table.pairCount; ++i) {
+    assert(table.pairCount() < static_cast<int>(SubstitutionTable::capacity));
+    for (int i = 0; i < table.pairCount(); ++i) {
         if (byteOrderLess(from, table.fromSeq[i])) {
             std::swap(table.fromSeq[i], from);
             std::swap(table.toSeq[i], to);
@@ -21,5 +21,5 @@ void insertPair(SubstitutionTable& table, ByteString from, ByteString to) {
     }
     table.fromSeq.push_back(std::move(from));
     table.toSeq.push_back(std::move(to));
-    ++table.pairCount;
+    assert(table.toSeq.size() == table.fromSeq.size());
 }

@@ -17,17 +17,17 @@ static_assert(densitySample % 64 == 0 && densitySample <= Matcher::spanSize);
 // carries.
 std::array<bool, 256> startBytesOf(const SubstitutionTable& table) {
     std::array<bool, 256> starts{};
-    for (int i = 0; i < table.pairCount; ++i) starts[table.fromSeq[i][0]] = true;
+    for (int i = 0; i < table.pairCount(); ++i) starts[table.fromSeq[i][0]] = true;
     return starts;
 }
 }  // namespace
 
 Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(startBytesOf(table)) {
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
-    assert(table.pairCount <= static_cast<int>(SubstitutionTable::capacity));
+    assert(table.pairCount() <= static_cast<int>(SubstitutionTable::capacity));
     // Each distinct from-sequence is answered by its first pair in table order.
     std::vector<TrieString> forwardStrings;
-    for (int i = 0; i < table.pairCount; ++i) {
+    for (int i = 0; i < table.pairCount(); ++i) {
         const ByteString& from = table.fromSeq[i];
         const ByteString& to = table.toSeq[i];
         assert(!from.empty() && from.size() <= SubstitutionTable::longestSequence);

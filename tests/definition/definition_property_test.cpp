@@ -73,10 +73,10 @@ void expectSound(const std::string& text) {
     DefinitionOutcome outcome = readText(text);
     std::string shown = testing::PrintToString(text);
     const SubstitutionTable& table = outcome.state.substitutions;
-    ASSERT_LE(table.pairCount, 512) << shown;
-    ASSERT_EQ(table.fromSeq.size(), static_cast<std::size_t>(table.pairCount)) << shown;
-    ASSERT_EQ(table.toSeq.size(), static_cast<std::size_t>(table.pairCount)) << shown;
-    for (int i = 0; i < table.pairCount; ++i) {
+    ASSERT_LE(table.pairCount(), 512) << shown;
+    ASSERT_EQ(table.fromSeq.size(), static_cast<std::size_t>(table.pairCount())) << shown;
+    ASSERT_EQ(table.toSeq.size(), static_cast<std::size_t>(table.pairCount())) << shown;
+    for (int i = 0; i < table.pairCount(); ++i) {
         EXPECT_GE(table.fromSeq[i].size(), 1u) << shown;
         EXPECT_LE(table.fromSeq[i].size(), 256u) << shown;
         EXPECT_LE(table.toSeq[i].size(), 256u) << shown;
@@ -99,12 +99,7 @@ void expectSound(const std::string& text) {
         EXPECT_GE(fault->line(), 1) << shown;
         EXPECT_GE(fault->column(), 1) << shown;
         EXPECT_FALSE(std::string(fault->what()).empty()) << shown;
-        return;
     }
-    // Accepted: the flags are exactly the first bytes of the from-sequences.
-    std::array<bool, 256> firstBytes{};
-    for (const ByteString& from : table.fromSeq) firstBytes[from.front()] = true;
-    EXPECT_EQ(table.startsSequence, firstBytes) << shown;
 }
 
 TEST(DefinitionProperty, RandomBytes) {

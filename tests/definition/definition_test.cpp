@@ -48,16 +48,12 @@ void expectWorkedExample(const RunState& state) {
     }
 
     const SubstitutionTable& table = state.substitutions;
-    ASSERT_EQ(table.pairCount, 4);
+    ASSERT_EQ(table.pairCount(), 4);
     const std::pair<std::string_view, std::string_view> pairs[4] = {
         {"\x09", " "}, {"\r\n", "<BR>\r\n"}, {"\x1A", ""}, {"OLD", "NEW"}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(bytesText(table.fromSeq[i]), pairs[i].first) << "pair " << i;
         EXPECT_EQ(bytesText(table.toSeq[i]), pairs[i].second) << "pair " << i;
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        bool starts = byte == 0x09 || byte == 0x0D || byte == 0x1A || byte == 0x4F;
-        EXPECT_EQ(table.startsSequence[byte], starts) << "byte " << byte;
     }
 }
 

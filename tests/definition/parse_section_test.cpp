@@ -29,7 +29,7 @@ std::string pairsOf(std::string_view body) {
     if (result != "accepted") return result;
     result.clear();
     const SubstitutionTable& table = outcome.state.substitutions;
-    for (int i = 0; i < table.pairCount; ++i) {
+    for (int i = 0; i < table.pairCount(); ++i) {
         result += (i ? "; " : "") + hexOf(table.fromSeq[i]) + ">" + hexOf(table.toSeq[i]);
     }
     return result;
@@ -122,17 +122,15 @@ TEST(ParseSection, Capacity) {
     std::string full = "PARSE\r\n" + repeated("/H41,/H42\r\n", 512);
     DefinitionOutcome outcome = readText(full + "END\r\n");
     ASSERT_EQ(verdictOf(outcome), "accepted");
-    EXPECT_EQ(outcome.state.substitutions.pairCount, 512);
+    EXPECT_EQ(outcome.state.substitutions.pairCount(), 512);
     EXPECT_EQ(verdict(full + " /H43,/H44\r\nEND\r\n"), "514:2: more than 512 pairs");
 }
 
-// The flag of a pair's first byte is set once its from-sequence is read, before the rest of
-// the line, so a fault later on that line leaves it set without its pair.
-TEST(ParseSection, FirstByteFlaggedBeforeTheLineIsComplete) {
+// A fault later on a pair's line leaves the table without that pair.
+TEST(ParseSection, AFaultOnTheLineStoresNoPair) {
     DefinitionOutcome outcome = readText("PARSE\r\n/H41,X\r\nEND\r\n");
     ASSERT_TRUE(outcome.fault);
-    EXPECT_EQ(outcome.state.substitutions.pairCount, 0);
-    EXPECT_TRUE(outcome.state.substitutions.startsSequence[0x41]);
+    EXPECT_EQ(outcome.state.substitutions.pairCount(), 0);
 }
 
 }  // namespace

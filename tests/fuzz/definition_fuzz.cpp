@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readDefinitionText(state, std::span<const unsigned char>(data, size));
     } catch (const EndOfDefinition& end) {
         require(end.line >= 1 && end.column >= 1, "end of definition without a place");
-        checkTable(state.substitutions, state.currentStatement == Statement::none);
+        checkTable(state.substitutions);
         checkLayout(state.recordLayout);
         if (state.currentStatement != Statement::none) {
             const DefinitionFileError fault = endedInsideStatement(state, end);
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(fault.line() >= 1 && fault.column() >= 1, "definition fault without a place");
         require(fault.what()[0] != '\0', "definition fault without a cause");
         // A fault may come in the middle of a section: what was stored so far stays sound.
-        checkTable(state.substitutions, false);
+        checkTable(state.substitutions);
         checkLayout(state.recordLayout);
         return 0;
     }

@@ -37,7 +37,7 @@ public:
 // the pairs that begin with the byte there can occur (they stand together in the table).
 ByteString modelTranslate(const SubstitutionTable& table, const ByteString& input) {
     std::array<std::pair<int, int>, 256> withFirst{};
-    for (int i = table.pairCount - 1; i >= 0; --i) {
+    for (int i = table.pairCount() - 1; i >= 0; --i) {
         auto& range = withFirst[table.fromSeq[i][0]];
         range = {i, range.second == 0 ? i + 1 : range.second};
     }
@@ -85,7 +85,6 @@ SubstitutionTable drawSmallTable(FuzzedDataProvider& data, bool narrow, bool lon
             std::fill(from.begin(), from.end() - 1, static_cast<unsigned char>('a'));
         }
         ByteString to = drawBytes(data, data.ConsumeIntegralInRange<std::size_t>(0, 4), false);
-        table.startsSequence[from[0]] = true;
         inserted.emplace_back(from, to);
         insertPair(table, from, to);
     }
@@ -93,7 +92,7 @@ SubstitutionTable drawSmallTable(FuzzedDataProvider& data, bool narrow, bool lon
     // Every pair inserted is kept, equal from-sequences too (their order among themselves is
     // the carrying insertion's and is what the model then follows).
     std::vector<std::pair<ByteString, ByteString>> stored;
-    for (int i = 0; i < table.pairCount; ++i) stored.emplace_back(table.fromSeq[i], table.toSeq[i]);
+    for (int i = 0; i < table.pairCount(); ++i) stored.emplace_back(table.fromSeq[i], table.toSeq[i]);
     std::sort(stored.begin(), stored.end());
     std::sort(inserted.begin(), inserted.end());
     require(stored == inserted, "insertPair lost or changed a pair");

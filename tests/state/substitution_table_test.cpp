@@ -29,10 +29,10 @@ TEST(InsertPair, CarriesThePairUpInOnePass) {
     for (int n = 0; n < 5; ++n) {
         insertPair(table, from[n], bytes({static_cast<unsigned char>('1' + n)}));
         std::string order;
-        for (int i = 0; i < table.pairCount; ++i) order += static_cast<char>(table.toSeq[i][0]);
+        for (int i = 0; i < table.pairCount(); ++i) order += static_cast<char>(table.toSeq[i][0]);
         EXPECT_EQ(order, expectedAfter[n]) << "after p" << n + 1;
     }
-    ASSERT_EQ(table.pairCount, 5);
+    ASSERT_EQ(table.pairCount(), 5);
     EXPECT_EQ(table.fromSeq[0], bytes({0x00}));
     EXPECT_EQ(table.fromSeq[4], bytes({0x42}));
 }

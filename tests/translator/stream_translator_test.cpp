@@ -334,8 +334,8 @@ std::vector<Found> modelDecisions(const SubstitutionTable& table, const ByteStri
     for (std::size_t at = 0; at < input.size();) {
         int pair = 0;
         const auto occurs = [&](int k) { return input.compare(at, table.fromSeq[k].size(), table.fromSeq[k]) == 0; };
-        while (pair < table.pairCount && !occurs(pair)) ++pair;
-        if (pair == table.pairCount) {
+        while (pair < table.pairCount() && !occurs(pair)) ++pair;
+        if (pair == table.pairCount()) {
             ++at;
             continue;
         }
@@ -392,11 +392,11 @@ TEST(Matcher, DecisionsNameTheFirstPairInTableOrder) {
             }
         }
         const std::vector<Found> expected = modelDecisions(table, input);
-        std::vector<int> expectedCounts(table.pairCount);
+        std::vector<int> expectedCounts(table.pairCount());
         for (const Found& f : expected) ++expectedCounts[f.pair];
         for (Way way : allWays) {
             const std::vector<Found> got = matcherDecisions(table, input, way);
-            std::vector<int> counts(table.pairCount);
+            std::vector<int> counts(table.pairCount());
             for (const Found& f : got) ++counts[f.pair];
             EXPECT_EQ(counts, expectedCounts) << "seed " << seed << " (" << wayName(way) << ")";
             ASSERT_TRUE(got == expected) << "seed " << seed << " (" << wayName(way) << ")";

@@ -3,6 +3,7 @@
 // tried in table order, bytes read ahead and read again after a failed candidate).
 #pragma once
 
+#include <array>
 #include <span>
 #include <utility>
 #include <vector>
@@ -22,7 +23,6 @@ inline ByteString text(std::string_view s) { return ByteString(s.begin(), s.end(
 inline SubstitutionTable makeTable(const std::vector<std::pair<ByteString, ByteString>>& pairs) {
     SubstitutionTable table;
     for (const auto& [from, to] : pairs) {
-        table.startsSequence[from[0]] = true;
         insertPair(table, from, to);
     }
     return table;
@@ -59,14 +59,16 @@ inline ByteString translateBytes(const SubstitutionTable& table, const ByteStrin
 }
 
 inline ByteString modelTranslate(const SubstitutionTable& table, const ByteString& input) {
+    std::array<bool, 256> startsSequence{};
+    for (const ByteString& from : table.fromSeq) startsSequence[from[0]] = true;
     ByteString out;
     std::size_t readPos = 0;
     while (readPos < input.size()) {
         ByteString matchText(1, input[readPos++]);
-        if (table.startsSequence[matchText[0]]) {
+        if (startsSequence[matchText[0]]) {
             const ByteString firstByte = matchText;
             const std::size_t resumePos = readPos;
-            for (int i = 0; i < table.pairCount; ++i) {
+            for (int i = 0; i < table.pairCount(); ++i) {
                 const ByteString& from = table.fromSeq[i];
                 bool matched = false;
                 for (;;) {

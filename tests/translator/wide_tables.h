@@ -50,11 +50,9 @@ struct WideTable {
         t.fromSeq.reserve(order.size());
         t.toSeq.reserve(order.size());
         for (const std::size_t i : order) {
-            t.startsSequence[pairs[i].first[0]] = true;
-            t.fromSeq.push_back(pairs[i].first);
+            t.fromSeq.push_back(pairs[i].first);  // in byte order already: no carrying needed
             t.toSeq.push_back(pairs[i].second);
         }
-        t.pairCount = static_cast<int>(t.fromSeq.size());
         return t;
     }
 };
