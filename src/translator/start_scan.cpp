@@ -2,7 +2,7 @@
 // elsewhere.
 #include "translator/start_scan.h"
 
-#include "translator/cpu_features.h"
+#include "state/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #endif
 
+#include "state/cpu_features.h"
+
 namespace {
 
 constexpr std::size_t npos = PatternScanner::npos;
@@ -175,14 +177,7 @@ __attribute__((target("avx2"))) std::size_t avx2Last(const unsigned char* p, std
 
 }  // namespace
 
-bool PatternScanner::available(Kernel kernel) {
-    if (kernel == Kernel::portable) return true;
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
+bool PatternScanner::available(Kernel kernel) { return kernel == Kernel::portable || processorHasAvx2(); }
 
 PatternScanner::Kernel PatternScanner::bestKernel() {
     return available(Kernel::avx2) ? Kernel::avx2 : Kernel::portable;

@@ -1,6 +1,6 @@
 // AVX2 needs the instructions (leaf 7, EBX bit 5), AVX itself and the system's saving of the
 // 32-byte registers (leaf 1, ECX bits 27 and 28, and bits 1 and 2 of XCR0).
-#include "translator/cpu_features.h"
+#include "state/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
