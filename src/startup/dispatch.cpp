@@ -11,6 +11,7 @@
 #include "console/program_end.h"
 #include "definition/definition.h"
 #include "definition/definition_error.h"
+#include "definition/find_reply_reader.h"
 #include "startup/dos_names.h"
 #include "startup/prompts.h"
 #include "state/run_state.h"
@@ -112,9 +113,12 @@ HandOver perform(HandOver step, RunState& state, Console& console, const Phases&
     throw std::logic_error("unknown hand-over");
 }
 
+// The viewer reads its find replies with the definition reader's item rules.
+void viewWithFinding(RunState& state, Console& console) { startViewer(state, console, readFindReply); }
+
 }  // namespace
 
-Phases programPhases() { return Phases{readDefinition, startViewer, translate}; }
+Phases programPhases() { return Phases{readDefinition, viewWithFinding, translate}; }
 
 void runFrom(HandOver first, RunState& state, Console& console, const Phases& phases) {
     for (HandOver next = first;;) next = perform(next, state, console, phases);

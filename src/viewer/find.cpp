@@ -10,7 +10,6 @@
 #include "console/screen.h"
 #include "state/run_state.h"
 #include "viewer/byte_window.h"
-#include "viewer/find_reply.h"
 #include "viewer/page.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
@@ -49,7 +48,7 @@ FindOutcome Finder::repeat() {
 std::optional<ByteString> Finder::askPattern() {
     for (;;) {
         const std::string reply = steps_.run("asking for bytes", [&] { return console_.promptEdited(findPrompt); });
-        FindReply read = readFindReply(reply);
+        FindReply read = readReply_(reply);
         switch (read.kind) {
         case FindReply::Kind::cancelled: return std::nullopt;
         case FindReply::Kind::pattern: return std::move(read.pattern);

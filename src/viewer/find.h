@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "state/find_reply.h"
 #include "state/substitution_table.h"
 #include "viewer/block_search.h"
 
@@ -28,8 +29,9 @@ public:
     static constexpr auto progressInterval = std::chrono::milliseconds(250);
     static constexpr auto keyInterval = std::chrono::milliseconds(20);
 
-    Finder(RunState& state, Console& console, StepRunner& steps, std::size_t blockSize = BlockSearch::defaultBlockSize)
-        : state_(state), console_(console), steps_(steps), blockSize_(blockSize) {}
+    Finder(RunState& state, Console& console, StepRunner& steps, FindReplyReader readReply,
+           std::size_t blockSize = BlockSearch::defaultBlockSize)
+        : state_(state), console_(console), steps_(steps), readReply_(readReply), blockSize_(blockSize) {}
 
     // "/" (forward) or "?" (backward): asks for the bytes, then searches from the page start
     // itself, or backward from the byte before it.
@@ -58,6 +60,7 @@ private:
     RunState& state_;
     Console& console_;
     StepRunner& steps_;
+    FindReplyReader readReply_;
     std::size_t blockSize_;
     std::optional<LastSearch> last_;
     std::optional<std::int64_t> unmarkedMatch_;

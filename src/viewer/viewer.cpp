@@ -25,8 +25,8 @@ constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 39
 
 class Viewer {
 public:
-    Viewer(RunState& state, Console& console)
-        : state_(state), console_(console), steps_(console, state.inName), finder_(state, console, steps_) {}
+    Viewer(RunState& state, Console& console, FindReplyReader readReply)
+        : state_(state), console_(console), steps_(console, state.inName), finder_(state, console, steps_, readReply) {}
 
     [[noreturn]] void keyLoop() {
         bool redrawWanted = true;
@@ -218,7 +218,7 @@ std::int64_t pageStartForJump(std::int64_t position, std::int64_t fileLength) {
     return position < 1 ? 1 : position;
 }
 
-void startViewer(RunState& state, Console& console) {
+void startViewer(RunState& state, Console& console, FindReplyReader readReply) {
     assert(state.files.input);
     state.pageStart = 1;
     state.fileLength = state.files.input->length();
@@ -236,5 +236,5 @@ void startViewer(RunState& state, Console& console) {
     if (nameRow.size() > static_cast<std::size_t>(Screen::columns)) nameRow.resize(Screen::columns);
     console.writeLine(nameRow);
     useWindow(console, pageWindow);
-    Viewer(state, console).keyLoop();
+    Viewer(state, console, readReply).keyLoop();
 }

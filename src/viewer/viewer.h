@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "state/find_reply.h"
+
 class Console;
 struct RunState;
 
-// Shows file 1 and runs the key loop; ends the program when the user quits.
-[[noreturn]] void startViewer(RunState& state, Console& console);
+// Shows file 1 and runs the key loop, reading find replies with readReply; ends the program
+// when the user quits.
+[[noreturn]] void startViewer(RunState& state, Console& console, FindReplyReader readReply);
 
 // The page start after a cursor or paging key (its scan code) from pageStart, clamped to the
 // file; nothing for a key that moves nothing.

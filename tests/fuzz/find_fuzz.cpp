@@ -12,7 +12,7 @@
 #include "fuzz/table_invariants.h"
 #include "support/plain_search.h"
 #include "viewer/block_search.h"
-#include "viewer/find_reply.h"
+#include "definition/find_reply_reader.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The floors of src/: each folder includes only the folders below it. The console knows no
-# other folder; the shared state sits on it; the subsystems meet only in the state and the
-# console, except that the viewer reads a find reply with the definition reader's item rules
-# (one notation for byte sequences); start-up, on top, is the one folder that knows them all.
+# other folder; the shared state sits on it; the four subsystems meet only in the state and the
+# console; start-up, on top, is the one folder that knows the others.
 #   check_layers.sh SOURCE_DIR
 set -euo pipefail
 cd "${1:?usage: check_layers.sh SOURCE_DIR}/src"
@@ -11,7 +10,7 @@ declare -A allowed=(
     [console]="console"
     [state]="state console"
     [definition]="definition state console"
-    [viewer]="viewer definition state console"
+    [viewer]="viewer state console"
     [translator]="translator state console"
     [startup]="startup definition viewer translator state console"
 )

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "definition/find_reply_reader.h"
 #include "support/scripted_display.h"
 #include "viewer/key_summary.h"
 #include "viewer/viewer.h"
@@ -22,7 +23,7 @@ namespace {
 
 int runViewer(RunState& state, Console& console) {
     try {
-        startViewer(state, console);
+        startViewer(state, console, readFindReply);
     } catch (const ProgramEnd& end) {
         return end.status;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "definition/find_reply_reader.h"
 #include "viewer/viewer.h"
 #include "viewer_fixture.h"
 
@@ -28,7 +29,7 @@ struct PromptRig : ViewerRig {
     }
     int run() {
         try {
-            startViewer(state, console);
+            startViewer(state, console, readFindReply);
         } catch (const ProgramEnd& end) {
             return end.status;
         }
@@ -141,7 +142,7 @@ TEST(Prompts, NarrowWidthSettingsShapeTheListing) {
     rig.display.typeEach("W40\rP10\rR1000000000\r1000000009\r");
     rig.display.type({ch('Q')});
     try {
-        startViewer(rig.state, rig.console);
+        startViewer(rig.state, rig.console, readFindReply);
     } catch (const ProgramEnd&) {
     }
     // Zero bytes: their character column is blank.

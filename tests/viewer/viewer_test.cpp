@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "definition/find_reply_reader.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(Navigation, JumpClamps) {
 // Runs the viewer until it ends; returns the end status.
 int runViewer(ViewerRig& rig) {
     try {
-        startViewer(rig.state, rig.console);
+        startViewer(rig.state, rig.console, readFindReply);
     } catch (const ProgramEnd& end) {
         return end.status;
     }

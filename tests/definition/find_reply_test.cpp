@@ -1,6 +1,6 @@
 // The find reply: text as typed, sequence literals in any mix of items with quoted text kept as
 // typed, the refusals with the item at fault, and the longest pattern.
-#include "viewer/find_reply.h"
+#include "definition/find_reply_reader.h"
 
 #include <gtest/gtest.h>
 

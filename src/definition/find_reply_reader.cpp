@@ -1,7 +1,7 @@
 // A find reply: its text as typed, or a sequence literal read by the definition reader's item
 // rules over the reply with a line end appended, so that the literal must end where the reply
 // does and an open quote meets a line end.
-#include "viewer/find_reply.h"
+#include "definition/find_reply_reader.h"
 
 #include <algorithm>
 
