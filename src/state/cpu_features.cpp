@@ -5,7 +5,9 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
 
-bool processorHasAvx2() {
+namespace {
+
+bool askProcessor() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
     const bool osSavesState = (ecx & (1u << 27)) != 0, avx = (ecx & (1u << 28)) != 0;
@@ -15,6 +17,14 @@ bool processorHasAvx2() {
     if ((xcr0Low & 0x6u) != 0x6u) return false;
     if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
     return (ebx & (1u << 5)) != 0;
+}
+
+}  // namespace
+
+// Asked once: under a hypervisor each cpuid is trapped, and a matcher is built per table.
+bool processorHasAvx2() {
+    static const bool hasAvx2 = askProcessor();
+    return hasAvx2;
 }
 #else
 bool processorHasAvx2() { return false; }
