@@ -3,7 +3,8 @@
 // classes, the table and per state its depth, the pair that ends there, its fail link and its
 // trie node. Invariants: at most maxStates states, numbered so that those where a from-sequence
 // ends (their own or one along their fail links) come last, from firstOutput_ on: an entry is
-// the target state alone in 16 bits and says by its number whether it has an output; at most
+// the target state alone in 16 bits, scaled by the row width (the state's row offset) whenever
+// every row offset fits 16 bits, and says by its value whether it has an output; at most
 // 256 byte classes (every used byte its own class, the unused ones sharing one, which exists
 // only when some byte is unused), so a class fits 8 bits and a row's width is a power of two
 // from 1 to 256, each of which the run handles. A state depends only on the last longest
@@ -19,7 +20,7 @@
 
 class ForwardAutomaton {
 public:
-    using Entry = std::uint16_t;  // the state
+    using Entry = std::uint16_t;  // the state << entryShift_
     static constexpr std::size_t maxStates = std::size_t{1} << 15;
     // A run is cut into groups of `group` bytes, each into `chains` parts run side by side.
     static constexpr std::size_t chains = 8;
@@ -40,7 +41,7 @@ public:
     std::size_t run(const unsigned char* bytes, std::size_t from, std::size_t to, Entry* entries,
                     std::uint64_t* outputs) const;
 
-    static std::uint32_t stateOf(Entry entry) { return entry; }
+    std::uint32_t stateOf(Entry entry) const { return std::uint32_t{entry} >> entryShift_; }
     std::size_t depth(std::uint32_t state) const { return states_[state].depth; }
     PairIndex terminal(std::uint32_t state) const { return states_[state].terminal; }
     std::uint32_t fail(std::uint32_t state) const { return states_[state].fail; }
@@ -56,8 +57,11 @@ private:
     };
     std::array<std::uint8_t, 256> classOf_{};
     std::uint32_t classShift_ = 0;
+    // classShift_ when entries are row offsets (a step is then a load and an add), else 0; the
+    // shift a step applies to an entry is classShift_ - entryShift_.
+    std::uint32_t entryShift_ = 0;
     std::size_t warmup_ = 0;      // longest - 1: the bytes a chain reads before its part
-    Entry firstOutput_ = 0;       // the first state with an output
+    std::uint32_t firstOutput_ = 0;  // the first entry with an output: the first such state, scaled
     std::vector<Entry> next_;     // by state << classShift_ | class
     std::vector<State> states_;
 };

@@ -202,7 +202,7 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
             // occurrence ending here is the shortest there, and at any other node the
             // occurrence must go on past `at`.
             const std::size_t after = at + 1;
-            std::uint32_t state = ForwardAutomaton::stateOf(entries_[at - from]);
+            std::uint32_t state = automaton_.stateOf(entries_[at - from]);
             while (automaton_.depth(state) > after - i) state = automaton_.fail(state);
             bool resumed = false;
             bool again = false;
