@@ -61,6 +61,11 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
     for (std::size_t v = 0; v < states; ++v)
         states_[number[v] >> entryShift_] = {static_cast<std::uint32_t>(number[fail[v]] >> entryShift_), depth[v],
                                              trie.terminal[v], static_cast<std::uint32_t>(v)};
+    own_.assign(states, 0);
+    for (std::size_t v = 0; v < states; ++v) {
+        if (trie.terminal[v] != noPair)
+            own_[number[v] >> entryShift_] = std::uint32_t{depth[v]} << 16 | trie.terminal[v];
+    }
     // The edges by their source node, so that a row need not probe the trie for every class.
     std::vector<std::uint32_t> edgeStart(states + 1, 0);
     for (int c = 0; c < 256; ++c) edgeStart[1] += trie.rootNext[c] != 0;

@@ -45,6 +45,20 @@ public:
     std::size_t depth(std::uint32_t state) const { return states_[state].depth; }
     PairIndex terminal(std::uint32_t state) const { return states_[state].terminal; }
     std::uint32_t fail(std::uint32_t state) const { return states_[state].fail; }
+    // Per entry of a state where a from-sequence ends itself: its depth << 16 | its pair; else
+    // 0. The answer at an ending in that state when no earlier position is still open. A copy
+    // can be kept in registers by a loop that stores.
+    class Own {
+    public:
+        std::uint32_t operator[](Entry entry) const { return own_[std::uint32_t{entry} >> shift_]; }
+
+    private:
+        friend class ForwardAutomaton;
+        Own(const std::uint32_t* own, std::uint32_t shift) : own_(own), shift_(shift) {}
+        const std::uint32_t* own_;
+        std::uint32_t shift_;
+    };
+    Own own() const { return {own_.data(), entryShift_}; }
     // The node of the trie the automaton was built over that the state stands for.
     std::uint32_t node(std::uint32_t state) const { return states_[state].node; }
 
@@ -64,4 +78,5 @@ private:
     std::uint32_t firstOutput_ = 0;  // the first entry with an output: the first such state, scaled
     std::vector<Entry> next_;     // by state << classShift_ | class
     std::vector<State> states_;
+    std::vector<std::uint32_t> own_;  // by state
 };

@@ -114,6 +114,13 @@ private:
     // `scanned`: how many bytes from `from` on have their start masks in starts_ already.
     Decided decideSparse(const Block& block, std::size_t from, std::size_t scanned);
     Decided decideDense(const Block& block, std::size_t from);
+    struct Resolved {
+        std::size_t i;  // bytes before it are decided
+        bool again;     // the ending at `at` is to be looked at once more
+        bool stop;      // the block stops at i: its occurrence may need more input
+    };
+    // An ending at `at` whose answer is not the state's own (decideDense's rare case).
+    Resolved resolveEnding(const Block& block, std::size_t at, std::size_t i, ForwardAutomaton::Entry entry);
     // Decides [i, min(i + windowSize, limit)) and perhaps a little beyond; returns where it
     // stopped.
     std::size_t runWindow(const Block& block, std::size_t i);
