@@ -57,6 +57,7 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
     // Every from-sequence ends in a state with an output, so there is one and firstOutput_ is
     // an entry.
     assert(outputs > 0 && firstOutput_ <= 0xFFFF);
+    wideEntries_ = (states - 1) << entryShift_ >= 0x8000;
     states_.resize(states);
     for (std::size_t v = 0; v < states; ++v)
         states_[number[v] >> entryShift_] = {static_cast<std::uint32_t>(number[fail[v]] >> entryShift_), depth[v],
@@ -104,15 +105,19 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
 
 namespace {
 
-// The output bits of 64 entries: set where the entry is firstOutput or more (1 to 65536).
+// The output bits of 64 entries: set where the entry is firstOutput or more (1 to 65535).
+// `wide`: some entries may be 1 << 15 or more; otherwise the signed compare is exact alone.
+template <bool wide>
 std::uint64_t outputBits(const ForwardAutomaton::Entry* entries, std::uint32_t firstOutput) {
     std::uint64_t bits = 0;
 #if defined(__SSE2__)
-    // An unsigned compare as a signed one, both sides with the top bit flipped.
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i below = _mm_set1_epi16(static_cast<short>((firstOutput - 1) ^ 0x8000));
+    // An unsigned compare as a signed one, both sides with the top bit flipped when needed.
+    constexpr short flipBit = wide ? static_cast<short>(0x8000) : 0;
+    const __m128i below = _mm_set1_epi16(static_cast<short>((firstOutput - 1) ^ static_cast<std::uint16_t>(flipBit)));
     auto load = [&](std::size_t k) {
-        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k)), flip);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k));
+        if constexpr (wide) return _mm_xor_si128(v, _mm_set1_epi16(flipBit));
+        return v;
     };
     for (std::size_t k = 0; k < 64; k += 16) {
         __m128i low = _mm_cmpgt_epi16(load(k), below);
@@ -128,10 +133,11 @@ std::uint64_t outputBits(const ForwardAutomaton::Entry* entries, std::uint32_t f
 // The automaton over [q, q + n), with the shift from an entry to its row offset a constant so
 // that a step is a load, a shift and an add (no shift when entries are row offsets; states
 // are held as size_t so that no zero-extension is needed). Groups of `chains` parts of
-// constant length run side by side, each part but the first started `warmup` bytes early; constant offsets keep every chain's state in a
-// register. Each 64 bytes of every part have their output bits taken while the entries are
-// still in the nearest cache. The rest after the last whole group continues the last part.
-template <std::uint32_t shift>
+// constant length run side by side, each part but the first started `warmup` bytes early;
+// constant offsets keep every chain's state in a register. Each 64 bytes of every part have
+// their output bits taken while the entries are still in the nearest cache. The rest after
+// the last whole group continues the last part.
+template <std::uint32_t shift, bool wide>
 std::uint32_t runChains(const ForwardAutomaton::Entry* next, const std::uint8_t* classOf, const unsigned char* q,
                         std::size_t n, std::size_t warmup, std::uint32_t firstOutput,
                         ForwardAutomaton::Entry* entries, std::uint64_t* outputs) {
@@ -155,7 +161,7 @@ std::uint32_t runChains(const ForwardAutomaton::Entry* next, const std::uint8_t*
                 }
             }
             for (std::size_t j = 0; j < parts; ++j)
-                outputs[(k + t0 + j * partLength) / 64] = outputBits(out + t0 + j * partLength, firstOutput);
+                outputs[(k + t0 + j * partLength) / 64] = outputBits<wide>(out + t0 + j * partLength, firstOutput);
         }
         last = x[parts - 1];
     }
@@ -164,7 +170,7 @@ std::uint32_t runChains(const ForwardAutomaton::Entry* next, const std::uint8_t*
         entries[r] = static_cast<ForwardAutomaton::Entry>(last);
     }
     for (std::size_t r = k; r < n; r += 64) {
-        std::uint64_t bits = outputBits(entries + r, firstOutput);
+        std::uint64_t bits = outputBits<wide>(entries + r, firstOutput);
         if (n - r < 64) bits &= (std::uint64_t{1} << (n - r)) - 1;
         outputs[r / 64] = bits;
     }
@@ -176,13 +182,17 @@ std::uint32_t runChains(const ForwardAutomaton::Entry* next, const std::uint8_t*
 std::size_t ForwardAutomaton::run(const unsigned char* bytes, std::size_t from, std::size_t to, Entry* entries,
                                   std::uint64_t* outputs) const {
     assert(!empty() && from <= to);
-    auto chainsOf = [&]<std::uint32_t shift>() {
-        return runChains<shift>(next_.data(), classOf_.data(), bytes + from, to - from, warmup_, firstOutput_, entries,
-                                outputs);
+    auto chainsOf = [&]<std::uint32_t shift, bool wide = false>() {
+        return runChains<shift, wide>(next_.data(), classOf_.data(), bytes + from, to - from, warmup_, firstOutput_,
+                                      entries, outputs);
     };
     std::uint32_t last = 0;
+    // Unscaled entries are states, below maxStates = 1 << 15; scaled ones may not be.
+    static_assert(maxStates <= std::size_t{1} << 15);
     switch (classShift_ - entryShift_) {
-    case 0: last = chainsOf.operator()<0>(); break;
+    case 0:
+        last = wideEntries_ ? chainsOf.operator()<0, true>() : chainsOf.operator()<0>();
+        break;
     case 1: last = chainsOf.operator()<1>(); break;
     case 2: last = chainsOf.operator()<2>(); break;
     case 3: last = chainsOf.operator()<3>(); break;

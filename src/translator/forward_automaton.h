@@ -74,6 +74,7 @@ private:
     // classShift_ when entries are row offsets (a step is then a load and an add), else 0; the
     // shift a step applies to an entry is classShift_ - entryShift_.
     std::uint32_t entryShift_ = 0;
+    bool wideEntries_ = false;  // some entry is 1 << 15 or more
     std::size_t warmup_ = 0;      // longest - 1: the bytes a chain reads before its part
     std::uint32_t firstOutput_ = 0;  // the first entry with an output: the first such state, scaled
     std::vector<Entry> next_;     // by state << classShift_ | class

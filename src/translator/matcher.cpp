@@ -248,7 +248,8 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
             return {after, false, false};
         }
         if (p >= block.limit) return {p, false, true};
-        const Walk found = walkFrom(automaton_.node(state), depth, block.bytes + after, block.bytes + block.end, walkCap);
+        const Walk found =
+            walkFrom(automaton_.node(state), depth, block.bytes + after, block.bytes + block.end, walkCap);
         if (!found.decided) {
             const std::size_t to = runWindow(block, p);
             // A window cut short by the end of the buffer may stop before `at`.
