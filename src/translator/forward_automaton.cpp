@@ -61,7 +61,7 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
     states_.resize(states);
     for (std::size_t v = 0; v < states; ++v)
         states_[number[v] >> entryShift_] = {static_cast<std::uint32_t>(number[fail[v]] >> entryShift_), depth[v],
-                                             trie.terminal[v], static_cast<std::uint32_t>(v)};
+                                             trie.terminal[v]};
     own_.assign(states, 0);
     for (std::size_t v = 0; v < states; ++v) {
         if (trie.terminal[v] != noPair)

@@ -1,7 +1,7 @@
 // The forward automaton: an Aho-Corasick automaton over the forward trie as a full transition
 // table over byte classes, one load a byte, telling where from-sequences end. It owns the byte
-// classes, the table and per state its depth, the pair that ends there, its fail link and its
-// trie node. Invariants: at most maxStates states, numbered so that those where a from-sequence
+// classes, the table and per state its depth, the pair that ends there and its fail link; a
+// state's trie child is the state after the byte when that is one deeper. Invariants: at most maxStates states, numbered so that those where a from-sequence
 // ends (their own or one along their fail links) come last, from firstOutput_ on: an entry is
 // the target state alone in 16 bits, scaled by the row width (the state's row offset) whenever
 // every row offset fits 16 bits, and says by its value whether it has an output; at most
@@ -59,15 +59,17 @@ public:
         std::uint32_t shift_;
     };
     Own own() const { return {own_.data(), entryShift_}; }
-    // The node of the trie the automaton was built over that the state stands for.
-    std::uint32_t node(std::uint32_t state) const { return states_[state].node; }
+    // The state after `c` from `state`: the state's child in the trie exactly when its depth
+    // is one more.
+    std::uint32_t advance(std::uint32_t state, unsigned char c) const {
+        return stateOf(next_[(std::size_t{state} << classShift_) + classOf_[c]]);
+    }
 
 private:
     struct State {
         std::uint32_t fail;
         std::uint16_t depth;
         PairIndex terminal;
-        std::uint32_t node;
     };
     std::array<std::uint8_t, 256> classOf_{};
     std::uint32_t classShift_ = 0;

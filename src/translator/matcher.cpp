@@ -130,6 +130,18 @@ Matcher::Walk Matcher::walkFrom(std::uint32_t node, std::size_t depth, const uns
     }
 }
 
+Matcher::Walk Matcher::walkStates(std::uint32_t state, const unsigned char* next, const unsigned char* end,
+                                  std::size_t cap) const {
+    for (std::size_t steps = 0;; ++steps) {
+        if (steps == cap) return {noPair, 0, false};
+        if (next >= end) return {noPair, 0, true};
+        const std::size_t depth = automaton_.depth(state);
+        state = automaton_.advance(state, *next++);
+        if (automaton_.depth(state) != depth + 1) return {noPair, 0, true};  // no child in the trie
+        if (automaton_.terminal(state) != noPair) return {automaton_.terminal(state), depth + 1, true};
+    }
+}
+
 Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std::size_t scanned) {
     // Locals throughout: the decisions are stored through pointers the compiler cannot tell
     // apart from the members, so members would be reloaded after every store.
@@ -248,8 +260,7 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
             return {after, false, false};
         }
         if (p >= block.limit) return {p, false, true};
-        const Walk found =
-            walkFrom(automaton_.node(state), depth, block.bytes + after, block.bytes + block.end, walkCap);
+        const Walk found = walkStates(state, block.bytes + after, block.bytes + block.end, walkCap);
         if (!found.decided) {
             const std::size_t to = runWindow(block, p);
             // A window cut short by the end of the buffer may stop before `at`.
