@@ -200,7 +200,7 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
     const std::size_t depthAtEnd = automaton_.run(bytes, from, sectionEnd, entries_.data(), outputs_.data());
     // Locals, as in decideSparse: the decisions are stored through a pointer. The rare case
     // is out of line, so that this loop keeps everything in registers.
-    const ForwardAutomaton::Entry* const entries = entries_.data() - from;
+    const ForwardAutomaton::Entry* const entries = entries_.data();  // by position - from
     const std::uint64_t* const outputs = outputs_.data();
     const ForwardAutomaton::Own own = automaton_.own();
     Decision* out = decisions_.data() + count_;
@@ -216,7 +216,7 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
             const std::size_t after = at + 1;
             // The common case: a from-sequence ends in the state itself and begins at i or
             // later; it is the answer (resolveEnding would take it first too).
-            const std::uint32_t answer = own[entries[at]];
+            const std::uint32_t answer = own[entries[at - from]];
             const std::size_t depth = answer >> 16;
             if (answer != 0 && depth <= after - i) [[likely]] {
                 *out++ = {static_cast<std::uint32_t>(after - depth), static_cast<std::uint16_t>(depth),
@@ -226,7 +226,7 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
                 continue;
             }
             count_ = static_cast<std::size_t>(out - decisions_.data());
-            const Resolved resolved = resolveEnding(block, at, i, entries[at]);
+            const Resolved resolved = resolveEnding(block, at, i, entries[at - from]);
             if (resolved.stop) return {{}, resolved.i, true};
             out = decisions_.data() + count_;
             i = resolved.i;
