@@ -130,6 +130,18 @@ Matcher::Walk Matcher::walkFrom(std::uint32_t node, std::size_t depth, const uns
     }
 }
 
+Matcher::Walk Matcher::walkStates(std::uint32_t state, const unsigned char* next, const unsigned char* end,
+                                  std::size_t cap) const {
+    for (std::size_t steps = 0;; ++steps) {
+        if (steps == cap) return {noPair, 0, false};
+        if (next >= end) return {noPair, 0, true};
+        const std::size_t depth = automaton_.depth(state);
+        state = automaton_.advance(state, *next++);
+        if (automaton_.depth(state) != depth + 1) return {noPair, 0, true};  // no child in the trie
+        if (automaton_.terminal(state) != noPair) return {automaton_.terminal(state), depth + 1, true};
+    }
+}
+
 Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std::size_t scanned) {
     // Locals throughout: the decisions are stored through pointers the compiler cannot tell
     // apart from the members, so members would be reloaded after every store.
@@ -186,60 +198,80 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
     const unsigned char* const bytes = block.bytes;
     const std::size_t sectionEnd = std::min(block.end, from + spanSize);
     const std::size_t depthAtEnd = automaton_.run(bytes, from, sectionEnd, entries_.data(), outputs_.data());
+    // Locals, as in decideSparse: the decisions are stored through a pointer. The rare case
+    // is out of line, so that this loop keeps everything in registers.
+    const ForwardAutomaton::Entry* const entries = entries_.data();  // by position - from
+    const std::uint64_t* const outputs = outputs_.data();
+    const ForwardAutomaton::Own own = automaton_.own();
+    Decision* out = decisions_.data() + count_;
     std::size_t i = from;  // bytes before i are decided
-    for (std::size_t chunk = 0; chunk < sectionEnd - from; chunk += 64) {
-        std::uint64_t pending = outputs_[chunk / 64];
+    for (std::size_t base = from; base < sectionEnd; base += 64) {
+        std::uint64_t pending = outputs[(base - from) / 64];
         while (pending != 0) {
-            const std::size_t at = from + chunk + static_cast<std::size_t>(__builtin_ctzll(pending));
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(pending));
             if (at < i) {  // inside an occurrence already decided
                 pending &= pending - 1;
                 continue;
             }
-            // The positions p in [i, at] where bytes[p..at] is a node of the trie are the only
-            // ones that can begin an occurrence ending here or later: they are the state's node
-            // and those of its fail links, longest first. No occurrence that begins at i or later ends
-            // before `at` (that would have been an earlier ending), so at a terminal node the
-            // occurrence ending here is the shortest there, and at any other node the
-            // occurrence must go on past `at`.
             const std::size_t after = at + 1;
-            std::uint32_t state = ForwardAutomaton::stateOf(entries_[at - from]);
-            while (automaton_.depth(state) > after - i) state = automaton_.fail(state);
-            bool resumed = false;
-            bool again = false;
-            for (; state != 0 && !resumed; state = automaton_.fail(state)) {
-                const std::size_t depth = automaton_.depth(state);
-                const std::size_t p = after - depth;
-                i = p;
-                const PairIndex pair = automaton_.terminal(state);
-                if (pair != noPair) {
-                    add(p, depth, pair);
-                    i = after;
-                    resumed = true;
-                    break;
-                }
-                if (p >= block.limit) return {{}, p, true};
-                const Walk found = walkFrom(automaton_.node(state), depth, bytes + after, bytes + block.end, walkCap);
-                if (!found.decided) {
-                    i = runWindow(block, p);
-                    resumed = true;
-                    // A window cut short by the end of the buffer may stop before `at`.
-                    again = i <= at;
-                } else if (found.pair != noPair) {
-                    add(p, found.length, found.pair);
-                    i = p + found.length;
-                    resumed = true;
-                } else {
-                    i = p + 1;
-                }
+            // The common case: a from-sequence ends in the state itself and begins at i or
+            // later; it is the answer (resolveEnding would take it first too).
+            const std::uint32_t answer = own[entries[at - from]];
+            const std::size_t depth = answer >> 16;
+            if (answer != 0 && depth <= after - i) [[likely]] {
+                *out++ = {static_cast<std::uint32_t>(after - depth), static_cast<std::uint16_t>(depth),
+                          static_cast<PairIndex>(answer)};
+                i = after;
+                pending &= pending - 1;
+                continue;
             }
-            if (!resumed) i = after;
-            if (!again) pending &= pending - 1;
+            count_ = static_cast<std::size_t>(out - decisions_.data());
+            const Resolved resolved = resolveEnding(block, at, i, entries[at - from]);
+            if (resolved.stop) return {{}, resolved.i, true};
+            out = decisions_.data() + count_;
+            i = resolved.i;
+            if (!resolved.again) pending &= pending - 1;
         }
     }
+    count_ = static_cast<std::size_t>(out - decisions_.data());
     // Only the last depthAtEnd bytes of the section may begin an occurrence that ends after it.
     const std::size_t open = sectionEnd == block.end && block.atEnd ? 0 : depthAtEnd;
     if (i + open < sectionEnd) i = sectionEnd - open;
     return {{}, i, sectionEnd == block.end};
+}
+
+[[gnu::noinline]] Matcher::Resolved Matcher::resolveEnding(const Block& block, std::size_t at, std::size_t i,
+                                                           ForwardAutomaton::Entry entry) {
+    // The positions p in [i, at] where bytes[p..at] is a node of the trie are the only ones
+    // that can begin an occurrence ending here or later: they are the state's node and those
+    // of its fail links, longest first. No occurrence that begins at i or later ends before
+    // `at` (that would have been an earlier ending), so at a terminal node the occurrence
+    // ending here is the shortest there, and at any other node the occurrence must go on past
+    // `at`.
+    const std::size_t after = at + 1;
+    std::uint32_t state = automaton_.stateOf(entry);
+    while (automaton_.depth(state) > after - i) state = automaton_.fail(state);
+    for (; state != 0; state = automaton_.fail(state)) {
+        const std::size_t depth = automaton_.depth(state);
+        const std::size_t p = after - depth;
+        const PairIndex pair = automaton_.terminal(state);
+        if (pair != noPair) {
+            add(p, depth, pair);
+            return {after, false, false};
+        }
+        if (p >= block.limit) return {p, false, true};
+        const Walk found = walkStates(state, block.bytes + after, block.bytes + block.end, walkCap);
+        if (!found.decided) {
+            const std::size_t to = runWindow(block, p);
+            // A window cut short by the end of the buffer may stop before `at`.
+            return {to, to <= at, false};
+        }
+        if (found.pair != noPair) {
+            add(p, found.length, found.pair);
+            return {p + found.length, false, false};
+        }
+    }
+    return {after, false, false};
 }
 
 std::size_t Matcher::runWindow(const Block& block, std::size_t i) {

@@ -18,7 +18,8 @@
 //   has) with a table whose forward automaton (forward_automaton.h) fits its budget: the
 //   automaton tells where from-sequences end, and where one ends only the positions on its
 //   state's suffix links can begin an occurrence; a terminal one is the answer, any other is
-//   walked on (capped as above).
+//   walked on (capped as above) over the automaton's own transitions. The common ending, in
+//   a state where a from-sequence ends itself with nothing open before it, is one load.
 #pragma once
 
 #include <array>
@@ -111,9 +112,18 @@ private:
     };
     Walk walkFrom(std::uint32_t node, std::size_t depth, const unsigned char* next, const unsigned char* end,
                   std::size_t cap) const;
+    // The walk over the automaton's states from `state` (a table load a byte, no probing).
+    Walk walkStates(std::uint32_t state, const unsigned char* next, const unsigned char* end, std::size_t cap) const;
     // `scanned`: how many bytes from `from` on have their start masks in starts_ already.
     Decided decideSparse(const Block& block, std::size_t from, std::size_t scanned);
     Decided decideDense(const Block& block, std::size_t from);
+    struct Resolved {
+        std::size_t i;  // bytes before it are decided
+        bool again;     // the ending at `at` is to be looked at once more
+        bool stop;      // the block stops at i: its occurrence may need more input
+    };
+    // An ending at `at` whose answer is not the state's own (decideDense's rare case).
+    Resolved resolveEnding(const Block& block, std::size_t at, std::size_t i, ForwardAutomaton::Entry entry);
     // Decides [i, min(i + windowSize, limit)) and perhaps a little beyond; returns where it
     // stopped.
     std::size_t runWindow(const Block& block, std::size_t i);
