@@ -51,7 +51,8 @@ g++ -std=c++20 -O3 -DNDEBUG -I"$root/src" "$root/bench/translate_driver.cpp" \
 
 baseline_args=()
 if [[ -n "${BASELINE_ROOT:-}" ]]; then
-    g++ -std=c++20 -O3 -DNDEBUG -I"$BASELINE_ROOT/src" "$root/bench/translate_driver.cpp" \
+    # Each tree's driver is compiled against that tree's own headers.
+    g++ -std=c++20 -O3 -DNDEBUG -I"$BASELINE_ROOT/src" "$BASELINE_ROOT/bench/translate_driver.cpp" \
         "$BASELINE_ROOT/build/libtrelvix_lib.a" -lncursesw -o "$work/baseline_driver"
     baseline_args=(--baseline-program "$BASELINE_ROOT/build/trelvix" --baseline-driver "$work/baseline_driver")
 fi

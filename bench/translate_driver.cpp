@@ -23,6 +23,7 @@ public:
     Key waitKey(const Screen&) override { return Key::ctrlBreak(); }
     std::optional<Key> pollKey(const Screen&) override { return std::nullopt; }
     bool takeEscape(const Screen&, int) override { return false; }
+    bool waitKeyOrReady(const Screen&, std::span<pollfd>, int) override { return false; }
     bool scripted() const override { return true; }
     void beep() override {}
     void finish(const Screen&) override {}
