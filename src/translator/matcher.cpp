@@ -87,15 +87,25 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
         automaton_ = ForwardAutomaton(forward_, forwardFail, depth,
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
-    starts_.resize(spanSize / 64);
-    // One more than a call can decide: the sparse loop stores a decision before it knows that
-    // it is one.
-    decisions_.resize(spanSize + windowSize + 1);
     if (longest_ > walkCap) window_.resize(windowSize);
+}
+
+// The scratch grows with the blocks decided, up to what a whole span (and a window begun in it)
+// needs, so that a matcher used on short blocks only never touches the rest.
+void Matcher::reserveFor(std::size_t bytes) {
+    // At most one decision a byte, and one more: the sparse loop stores a decision before it
+    // knows that it is one.
+    const std::size_t decisions = std::min(bytes, spanSize + windowSize) + 1;
+    if (decisions > decisions_.size()) decisions_.resize(decisions);
+    const std::size_t group = ForwardAutomaton::group;
+    const std::size_t span = std::min(spanSize, (bytes + group - 1) / group * group);
+    if (span <= spanReserved_) return;
+    spanReserved_ = span;
+    starts_.resize(span / 64);
     if (hasAutomaton()) {
         // Room for the output bits' reads past the span's last entry.
-        entries_.resize(spanSize + 64);
-        outputs_.resize(spanSize / 64 + 1);
+        entries_.resize(span + 64);
+        outputs_.resize(span / 64 + 1);
     }
 }
 
@@ -103,6 +113,7 @@ Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
     assert(from <= block.end && block.limit <= block.end);
     count_ = 0;
     if (longest_ == 0) return {{}, block.end, true};
+    reserveFor(block.end - from);
     bool dense = hasAutomaton() && way_ == Way::automaton;
     std::size_t sampled = 0;  // the start masks of the sample stay for the sparse way
     if (hasAutomaton() && way_ == Way::adaptive) {

@@ -114,6 +114,8 @@ private:
                   std::size_t cap) const;
     // The walk over the automaton's states from `state` (a table load a byte, no probing).
     Walk walkStates(std::uint32_t state, const unsigned char* next, const unsigned char* end, std::size_t cap) const;
+    // Grows the scratch for a call that may decide up to `bytes` bytes.
+    void reserveFor(std::size_t bytes);
     // `scanned`: how many bytes from `from` on have their start masks in starts_ already.
     Decided decideSparse(const Block& block, std::size_t from, std::size_t scanned);
     Decided decideDense(const Block& block, std::size_t from);
@@ -159,6 +161,7 @@ private:
     RawBuffer<std::uint64_t> starts_;  // the start masks of the span
     RawBuffer<Decision> decisions_;
     std::size_t count_ = 0;
+    std::size_t spanReserved_ = 0;  // the span the scratch below has room for
     RawBuffer<PairIndex> window_;
     RawBuffer<ForwardAutomaton::Entry> entries_;
     RawBuffer<std::uint64_t> outputs_;

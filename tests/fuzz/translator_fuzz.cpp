@@ -147,6 +147,23 @@ const BuiltWide& buildWide(WideTableShape shape, std::uint32_t seed, Matcher::Wa
     return b;
 }
 
+// A small table's matcher, kept too: the table is drawn from the input's last bytes, which many
+// mutations leave alone, and a matcher built anew costs more than a short translation.
+Matcher& smallMatcherFor(const SubstitutionTable& table, Matcher::Way way) {
+    struct Kept {
+        std::vector<ByteString> from, to;
+        Matcher::Way way;
+        std::unique_ptr<Matcher> matcher;
+    };
+    static std::deque<Kept> kept;
+    for (Kept& k : kept)
+        if (k.way == way && k.from == table.fromSeq && k.to == table.toSeq) return *k.matcher;
+    if (kept.size() == 64) kept.pop_back();
+    Kept& k = kept.emplace_front(Kept{table.fromSeq, table.toSeq, way, nullptr});
+    k.matcher = std::make_unique<Matcher>(table, way);
+    return *k.matcher;
+}
+
 // Stretches a short input to `length` bytes: copies of it with a byte changed here and there,
 // so that what the short input holds occurs across the boundaries of a long one.
 ByteString stretch(const ByteString& input, std::size_t length, std::uint32_t seed) {
@@ -181,13 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                                : Matcher::Way::adaptive;
     const BuiltWide* built = nullptr;
     SubstitutionTable smallTable;
-    std::unique_ptr<Matcher> smallMatcher;
+    Matcher* smallMatcher = nullptr;
     if (wide) {
         const WideTableShape shape = drawWideShape(data);
         built = &buildWide(shape, data.ConsumeIntegral<std::uint32_t>(), matcherWay);
     } else {
         smallTable = drawSmallTable(data, narrow, longSequences);
-        smallMatcher = std::make_unique<Matcher>(smallTable, matcherWay);
+        smallMatcher = &smallMatcherFor(smallTable, matcherWay);
     }
     const SubstitutionTable& table = wide ? built->table : smallTable;
     Matcher& matcher = wide ? *built->matcher : *smallMatcher;
