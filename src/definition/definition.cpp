@@ -16,6 +16,8 @@
 
 namespace {
 
+std::size_t number(Statement statement) { return static_cast<std::size_t>(statement); }
+
 constexpr std::array<std::string_view, 6> statementNames{
     "", "INFILE statement", "OUTFILE statement", "VIEWMODE statement", "RECORD section", "PARSE section"};
 constexpr std::array<std::string_view, 6> keywords{"", "INFILE", "OUTFILE", "VIEWMODE", "RECORD", "PARSE"};
@@ -37,7 +39,6 @@ private:
     RunState& state_;
     std::array<bool, 6> seen_{};  // infileSeen ... parseSeen, by statement number
 
-    static std::size_t number(Statement statement) { return static_cast<std::size_t>(statement); }
 };
 
 void StatementReader::readStatements() {
@@ -143,7 +144,7 @@ void readDefinitionText(RunState& state, std::span<const unsigned char> text) {
 
 DefinitionFileError endedInsideStatement(const RunState& state, const EndOfDefinition& end) {
     assert(state.currentStatement != Statement::none);
-    std::string cause = "end of file inside " + std::string(statementNames[static_cast<std::size_t>(state.currentStatement)]);
+    std::string cause = "end of file inside " + std::string(statementNames[number(state.currentStatement)]);
     if (end.afterLoneLineEnd) cause += " (the last line does not end in CR LF)";
     return DefinitionFileError(cause, end.line, end.column);
 }

@@ -42,20 +42,21 @@ FindReply readFindReply(std::string_view reply) {
     text.push_back('\r');
     DefinitionReader reader(text, DefinitionReader::Letters::asWritten);
     SequenceLiteral literal(reader, longestFindPattern);
+    const auto faultyLiteral = [&] {
+        return refused(std::string(notSequence) + faultyItem(reply, literal.itemStart(), reader.readPosition()));
+    };
     try {
         reader.readChar();
         literal.read();
     } catch (const DefinitionFileError&) {
         if (literal.overflowed()) return tooLong();
-        return refused(std::string(notSequence) + faultyItem(reply, literal.itemStart(), reader.readPosition()));
+        return faultyLiteral();
     } catch (const EndOfDefinition&) {
         // Not reached: the appended line end ends every item first.
         return refused(std::string(notSequence) + std::string(reply));
     }
     // The appended line end is the only thing that may follow the literal.
     const bool atEnd = reader.readPosition() == static_cast<int>(text.size());
-    if (!atEnd || literal.bytes().empty()) {
-        return refused(std::string(notSequence) + faultyItem(reply, literal.itemStart(), reader.readPosition()));
-    }
+    if (!atEnd || literal.bytes().empty()) return faultyLiteral();
     return {FindReply::Kind::pattern, literal.bytes(), {}};
 }

@@ -20,17 +20,22 @@
 
 namespace {
 
-// One of the three files: the stage its failure names, its message and where the menu's R leads.
+// One of the three files: the stage its failure names, its message, where the menu's R leads
+// and the flag that the menu's N clears.
 struct FileKind {
     RetryStage stage;
     const char* failureText;
     HandOver retry;
+    bool RunState::*given;
 };
-constexpr FileKind inputKind{RetryStage::input, "Unable to Open Input File ", HandOver::openFromInput};
-constexpr FileKind definitionKind{RetryStage::definition, "Unable to Open Definition File ", HandOver::openFromDefinition};
-constexpr FileKind outputKind{RetryStage::output, "Unable to Open Output File ", HandOver::openFromOutput};
+constexpr FileKind inputKind{RetryStage::input, "Unable to Open Input File ", HandOver::openFromInput,
+                             &RunState::inGiven};
+constexpr FileKind definitionKind{RetryStage::definition, "Unable to Open Definition File ",
+                                  HandOver::openFromDefinition, &RunState::defGiven};
+constexpr FileKind outputKind{RetryStage::output, "Unable to Open Output File ", HandOver::openFromOutput,
+                              &RunState::outGiven};
 
-// The recovery menu after an open failure; retryStage names the failed file.
+// The recovery menu after an open failure of the kind's file.
 HandOver openFailureMenu(const FileKind& kind, RunState& state, Console& console) {
     console.writeText("Option (R=Retry,Q=Quit,N=New File,A=All New Files) >");
     switch (readChoice(console, "RQNA")) {
@@ -39,9 +44,7 @@ HandOver openFailureMenu(const FileKind& kind, RunState& state, Console& console
     case 'Q':
         endProgram();
     case 'N':
-        if (state.retryStage == RetryStage::input) state.inGiven = false;
-        if (state.retryStage == RetryStage::definition) state.defGiven = false;
-        if (state.retryStage == RetryStage::output) state.outGiven = false;
+        state.*kind.given = false;
         return runPrompts(state);
     default:
         return allNewNames(state);

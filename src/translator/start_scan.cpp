@@ -48,7 +48,6 @@ __attribute__((target("avx2"))) void scanWide(const unsigned char* at, std::size
 StartScan::StartScan(const std::array<bool, 256>& starts) : starts_(starts) {
     for (int c = 0; c < 256; ++c) {
         if (!starts_[c]) continue;
-        ++count_;
         const int high = c >> 4;
         auto& half = high < 8 ? lowHalf_ : highHalf_;
         half[c & 0x0F] = static_cast<unsigned char>(half[c & 0x0F] | 1u << (high & 7));
@@ -65,9 +64,7 @@ void StartScan::scan(const unsigned char* at, std::size_t n, std::uint64_t* mask
     if (wide_)
         scanWide(at, pieces, lowHalf_.data(), highHalf_.data(), masks);
     else
-        scanNarrow(at, pieces, starts_, masks);
-#else
-    scanNarrow(at, pieces, starts_, masks);
 #endif
+        scanNarrow(at, pieces, starts_, masks);
     if (n % 64 != 0) masks[pieces - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
 }

@@ -13,15 +13,12 @@ class StartScan {
 public:
     explicit StartScan(const std::array<bool, 256>& starts);
 
-    bool starts(unsigned char c) const { return starts_[c]; }
-    bool empty() const { return count_ == 0; }
     // masks[k], for k < (n + 63) / 64: bit j set where at[64k + j] begins a from-sequence,
     // for the n bytes from `at`; bits from n on are clear. Up to 63 bytes after at + n are read.
     void scan(const unsigned char* at, std::size_t n, std::uint64_t* masks) const;
 
 private:
     std::array<bool, 256> starts_{};
-    int count_ = 0;
     bool wide_ = false;
     // For each low nibble: a bit per high nibble 0-7 (lowHalf_) or 8-15 (highHalf_) whose byte
     // begins a from-sequence.

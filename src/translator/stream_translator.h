@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "translator/matcher.h"
 #include "translator/raw_buffer.h"

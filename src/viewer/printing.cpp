@@ -34,11 +34,10 @@ public:
         : state_(state),
           console_(console),
           steps_(steps),
-          first_(state.printStart),
           last_(state.printEnd),
           width_(console.printerWidth()),
           window_(readBlock) {
-        state_.linePos = first_;
+        state_.linePos = state.printStart;
     }
 
     // A step of the listing: S as well as Escape gives it up.
@@ -72,7 +71,7 @@ public:
     void finish() {
         while (!deliver(PrinterGoal::listingEnd)) {
             const auto key = step("reading the keyboard", [&] { return console_.pollKey(); });
-            if (isStopKey(key) || (key && *key == Key::character(code::escape))) {
+            if (key && StepRunner::givesUp(*key, StepRunner::GiveUp::escapeOrStop)) {
                 printerGivenUp_ = true;
                 throw StepAbandoned{};
             }
@@ -151,8 +150,7 @@ private:
     RunState& state_;
     Console& console_;
     StepRunner& steps_;
-    const std::int64_t first_;  // the first and the last byte to print
-    const std::int64_t last_;
+    const std::int64_t last_;  // the last byte to print (the first is linePos at the start)
     const int width_;  // the printer's width
     ByteWindow window_;
     bool printerGivenUp_ = false;

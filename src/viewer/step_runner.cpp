@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::string_view wayOut = " (Esc gives up)";
 
-bool givesUp(const Key& key, StepRunner::GiveUp giveUp) {
-    if (key == Key::character(code::escape)) return true;
-    return giveUp == StepRunner::GiveUp::escapeOrStop && !key.isExtended() && upperCased(key.code) == 'S';
-}
-
 // The failure's reason, with what a failed printer command last said.
 std::string reasonOf(const std::exception& failure) {
     std::string reason = failure.what();
@@ -47,6 +42,16 @@ std::string failureRowText(std::string_view what, const std::exception& failure)
 }
 
 }  // namespace
+
+bool StepRunner::givesUp(const Key& key, GiveUp giveUp) {
+    if (key == Key::character(code::escape)) return true;
+    return giveUp == GiveUp::escapeOrStop && !key.isExtended() && upperCased(key.code) == 'S';
+}
+
+void StepRunner::abandon(std::string_view what, const std::exception& failure) {
+    report(what, failure);
+    throw StepAbandoned{};
+}
 
 void StepRunner::FailureRow::restore() { console_.replaceNoticeRow(*saved_); }
 
@@ -81,13 +86,11 @@ void StepRunner::pauseAfter(std::string_view what, const std::exception& failure
     if (printer != nullptr && printer->endsListing()) {
         clearLastingNotice();
         lasting_ = "Printer failed: " + reasonOf(failure);
-        report(what, failure);
-        throw StepAbandoned{};
+        abandon(what, failure);
     }
     if (console_.scripted()) {
         if (failures >= scriptedFailureLimit) {
-            report(what, failure);
-            throw StepAbandoned{};
+            abandon(what, failure);
         }
     } else {
         row.show(failureRowText(what, failure));
@@ -95,15 +98,13 @@ void StepRunner::pauseAfter(std::string_view what, const std::exception& failure
         // short; the failing step has no use for keys, so they are dropped here.
         while (const auto key = console_.pollKey()) {
             if (givesUp(*key, giveUp)) {
-                report(what, failure);
-                throw StepAbandoned{};
+                abandon(what, failure);
             }
         }
     }
     // Any other key ends the pause early and stays, to be looked at after the next try.
     if (console_.escapeDuringRetry()) {
-        report(what, failure);
-        throw StepAbandoned{};
+        abandon(what, failure);
     }
 }
 

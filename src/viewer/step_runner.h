@@ -15,6 +15,7 @@
 #include <utility>
 
 class Console;
+struct Key;
 
 // A step given up: caught where the viewer goes back to waiting for a key (a listing ends on
 // the way). Not a std::exception, so no step's own handling can swallow it.
@@ -28,6 +29,7 @@ public:
     static constexpr int scriptedFailureLimit = 10;
     // The keys that give up a failing step: Escape, and within a listing S as well.
     enum class GiveUp { escape, escapeOrStop };
+    static bool givesUp(const Key& key, GiveUp giveUp);
 
     // Diagnostics go to standard error, or to the stream given (as tests do). A failed read of
     // the input file (a FileError) is reported once per failing step, under inputName, for after
@@ -81,6 +83,8 @@ private:
     // The line for standard error about a step given up: at once in stream mode, after the
     // screen is restored otherwise.
     void report(std::string_view what, const std::exception& failure);
+    // Reports the step and gives it up.
+    [[noreturn]] void abandon(std::string_view what, const std::exception& failure);
 
     Console& console_;
     std::ostream* diagnostics_ = nullptr;  // standard error when none is given
