@@ -197,8 +197,7 @@ void Console::breakOff() {
 }
 
 void Console::reportAfterRestore(std::string line) {
-    for (const std::string& held : reports_)
-        if (held == line) return;
+    if (std::find(reports_.begin(), reports_.end(), line) != reports_.end()) return;
     reports_.push_back(std::move(line));
 }
 

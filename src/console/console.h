@@ -104,6 +104,8 @@ public:
     // directory").
     void reportAfterRestore(std::string line);
     const std::vector<std::string>& reportsAfterRestore() const { return reports_; }
+    // Moves what the printer channel has to say after the end into the reports.
+    void takePrinterReports();
 
 private:
     // The character rule for each character of the text, without the item rule.
@@ -123,8 +125,6 @@ private:
     // fits the rest of the printer line; null otherwise.
     char* reservePrinterLine(std::size_t length);
     void commitPrinterLine(char* place, std::size_t length);
-    // Moves what the printer channel has to say after the end into the reports.
-    void takePrinterReports();
 
     Display& display_;
     PrinterChannel& printer_;

@@ -1,6 +1,7 @@
 // SIGPIPE is blocked around the write only when it would otherwise end the program: the
-// program's entry ignores it, so the common case costs one write and nothing more. The write
-// itself is the one that does not outlast a terminating signal.
+// program's entry ignores it, so the common case costs a look at that setting and one write.
+// The write itself is the one that does not outlast a terminating signal, which then ends the
+// program here.
 #include "console/pipe_write.h"
 
 #include "console/signals.h"
@@ -20,7 +21,9 @@ bool sigpipeIgnored() {
 
 }  // namespace
 
-ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
+namespace {
+
+ssize_t writeHoldingSigpipe(int fd, const char* bytes, std::size_t count) {
     if (sigpipeIgnored()) return writeUnlessEnding(fd, bytes, count);
     sigset_t pipeOnly;
     sigemptyset(&pipeOnly);
@@ -39,5 +42,14 @@ ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
+    return n;
+}
+
+}  // namespace
+
+ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
+    const ssize_t n = writeHoldingSigpipe(fd, bytes, count);
+    // Only a terminating signal cuts the write short, and it ends the program.
+    if (n < 0 && errno == EINTR) SignalWatch::endIfPending();
     return n;
 }

@@ -13,7 +13,6 @@
 #include "console/pipe_write.h"
 #include "console/printer_buffer.h"
 #include "console/printer_command.h"
-#include "console/signals.h"
 
 char* MemoryPrinter::reserve(std::size_t n) {
     reserved_ = buffer_.size();
@@ -120,25 +119,19 @@ private:
 
     // One write from the front of the buffer; false when the printer takes nothing now.
     bool writeSome() {
-        for (;;) {
-            const ssize_t n = writeWithoutSigpipe(fd_, buffer_.data(), buffer_.size());
-            if (n > 0) {
-                buffer_.consume(static_cast<std::size_t>(n));
-                return true;
-            }
-            const int error = n < 0 ? errno : EIO;
-            if (error == EINTR) {
-                SignalWatch::endIfPending();
-                continue;
-            }
-            if (error == EAGAIN || error == EWOULDBLOCK) return false;
-            // A named pipe whose reader went away is opened again next time, for a new reader.
-            if (error == EPIPE) {
-                ::close(fd_);
-                fd_ = -1;
-            }
-            fail(error);
+        const ssize_t n = writeWithoutSigpipe(fd_, buffer_.data(), buffer_.size());
+        if (n > 0) {
+            buffer_.consume(static_cast<std::size_t>(n));
+            return true;
         }
+        const int error = n < 0 ? errno : EIO;
+        if (error == EAGAIN || error == EWOULDBLOCK) return false;
+        // A named pipe whose reader went away is opened again next time, for a new reader.
+        if (error == EPIPE) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        fail(error);
     }
 
     [[noreturn]] void fail(int error) const { throw PrinterError(path_ + ": " + std::strerror(error)); }

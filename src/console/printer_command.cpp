@@ -21,7 +21,6 @@
 #include "console/pipe_write.h"
 #include "console/printer_buffer.h"
 #include "console/printer_channel.h"
-#include "console/signals.h"
 
 namespace {
 
@@ -75,10 +74,6 @@ public:
                 continue;
             }
             const int error = n < 0 ? errno : EIO;
-            if (error == EINTR) {
-                SignalWatch::endIfPending();
-                continue;
-            }
             if (error == EAGAIN || error == EWOULDBLOCK) {
                 keepingUp_ = false;
                 if (reap(false)) lose("stopped reading before the end of the listing");

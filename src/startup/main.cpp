@@ -50,22 +50,16 @@ std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
     return std::make_unique<StreamDisplay>(0, 1, signals.get());
 }
 
-// The end of the printer: the file is closed, a command still at work on a listing (the
-// program ended by a signal) is given up, and what a command wrote on its standard error joins
-// the reports. Gives back the end the program takes: `end`, or the end of a terminating signal
-// that cut the closing short.
-ProgramEnd closePrinter(PrinterChannel& printer, Console& console, const ProgramEnd& end) {
-    ProgramEnd result = end;
+// The end of the printer: the file is closed with only what goes without waiting (what it has
+// not taken by then is dropped), a command still at work on a listing (the program ended by a
+// signal) is given up, and what a command wrote on its standard error joins the reports.
+void closePrinter(PrinterChannel& printer, Console& console) {
     try {
         printer.close();
     } catch (const std::exception& e) {
         console.reportAfterRestore(std::string("trelvix: printer: ") + e.what());
-    } catch (const ProgramEnd& cut) {
-        // What the printer has not taken by now is dropped.
-        result = ProgramEnd{cut.status, end.diagnostic};
     }
-    for (std::string& line : printer.takeReports()) console.reportAfterRestore(std::move(line));
-    return result;
+    console.takePrinterReports();
 }
 
 // The run from the choice of display on. Every failure that reaches here leaves through the
@@ -81,9 +75,9 @@ int runProgram(const std::vector<std::string>& arguments) {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
     } catch (const ProgramEnd& caught) {
         state.files.closeAll();
-        const ProgramEnd closed = closePrinter(*printer, console, caught);
+        closePrinter(*printer, console);
         display->finish(console.screen());
-        const ProgramEnd end = display->settle(closed);
+        const ProgramEnd end = display->settle(caught);
         if (!end.diagnostic.empty()) console.reportAfterRestore(end.diagnostic);
         for (const std::string& line : console.reportsAfterRestore()) std::fprintf(stderr, "%s\n", line.c_str());
         return end.status;
