@@ -1,6 +1,6 @@
 // The block loop: the matcher's decisions for the buffered input, the bytes between them
 // copied and each decided occurrence replaced, in one place; the undecided tail is carried to
-// the next block.
+// the next block, with two threads into the other input buffer, ahead of the bytes read there.
 #include "translator/stream_translator.h"
 
 #include <algorithm>
@@ -30,19 +30,31 @@ void StreamTranslator::emitLong(const unsigned char* bytes, std::size_t n) {
     outUsed_ = n;
 }
 
-StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize)
+StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads)
     : matcher_(matcher),
       sink_(sink),
       blockSize_(blockSize),
-      in_(blockSize + std::max<std::size_t>(matcher.longest(), 1) - 1 + Matcher::slack),
+      reach_(std::max<std::size_t>(matcher.longest(), 1) - 1),
       out_(std::max<std::size_t>(blockSize, 2 * SubstitutionTable::longestSequence) + smallCopy) {
     assert(blockSize > 0 && blockSize <= maxBlockSize);
+    in_[0].resize(reach_ + blockSize + Matcher::slack);
+    if (threads == Threads::two) {
+        in_[1].resize(reach_ + blockSize + Matcher::slack);
+        decider_ = std::make_unique<DecidingThread>(matcher);
+    }
 }
 
-std::span<unsigned char> StreamTranslator::space() { return {in_.data() + carried_, blockSize_}; }
+std::span<unsigned char> StreamTranslator::space() {
+    if (decider_) return {in_[reading_].data() + reach_, blockSize_};
+    return {in_[0].data() + carried_, blockSize_};
+}
 
 void StreamTranslator::commit(std::size_t n) {
     assert(n <= blockSize_);
+    if (decider_) {
+        handOver(n);
+        return;
+    }
     carried_ += n;
     translateBuffered(false);
 }
@@ -57,18 +69,72 @@ void StreamTranslator::feed(std::span<const unsigned char> bytes) {
 }
 
 void StreamTranslator::finish() {
-    translateBuffered(true);
+    if (decider_) {
+        finishHandedOver();
+    } else {
+        translateBuffered(true);
+    }
     flushOut();
 }
 
-void StreamTranslator::translateBuffered(bool atEnd) {
-    const unsigned char* const in = in_.data();
-    const std::size_t end = carried_;
-    const std::size_t reach = matcher_.longest() > 0 ? matcher_.longest() - 1 : 0;
+Matcher::Block StreamTranslator::blockOf(unsigned char* bytes, std::size_t end, bool atEnd) const {
     // A position before `limit` has every byte its longest candidate could need.
-    const std::size_t limit = atEnd ? end : (end > reach ? end - reach : 0);
-    const Matcher::Block block{in, end, limit, atEnd};
+    const std::size_t limit = atEnd ? end : (end > reach_ ? end - reach_ : 0);
+    return {bytes, end, limit, atEnd};
+}
 
+void StreamTranslator::translateBuffered(bool atEnd) {
+    unsigned char* const in = in_[0].data();
+    const std::size_t end = carried_;
+    const Matcher::Block block = blockOf(in, end, atEnd);
+    std::size_t from = 0;
+    for (;;) {
+        const Matcher::Decided decided = matcher_.decide(block, from);
+        emit(in, decided.decisions, from, decided.to);
+        from = decided.to;
+        if (decided.finished) break;
+    }
+    assert(end - from <= reach_);
+    std::memmove(in, in + from, end - from);
+    carried_ = end - from;
+}
+
+void StreamTranslator::handOver(std::size_t n) {
+    unsigned char* const read = in_[reading_].data() + reach_;
+    const bool before = handedOver_;
+    const HandedOver block = last_;
+    std::size_t decided = 0;
+    std::size_t carried = 0;
+    if (before) {
+        decided = decider_->wait();
+        handedOver_ = false;
+        carried = block.end - decided;
+        assert(carried <= reach_);
+        std::memcpy(read - carried, block.bytes + decided, carried);
+    }
+    last_ = {read - carried, carried + n};
+    decider_->start(blockOf(last_.bytes, last_.end, false), lists_[reading_]);
+    handedOver_ = true;
+    reading_ ^= 1;
+    // Meanwhile the block before, whose buffer is read into next.
+    if (before) emit(block.bytes, lists_[reading_].decisions(), 0, decided);
+}
+
+void StreamTranslator::finishHandedOver() {
+    if (!handedOver_) return;  // nothing was committed
+    const std::size_t decided = decider_->wait();
+    handedOver_ = false;
+    DecisionList& list = lists_[reading_ ^ 1];
+    emit(last_.bytes, list.decisions(), 0, decided);
+    // The rest, now that no input follows it.
+    const Matcher::Block rest = blockOf(last_.bytes + decided, last_.end - decided, true);
+    [[maybe_unused]] const std::size_t to = decideAll(matcher_, rest, list);
+    assert(to == rest.end);
+    emit(rest.bytes, list.decisions(), 0, rest.end);
+}
+
+void StreamTranslator::emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from,
+                            std::size_t to) {
     // The output position lives in a register here: the copies go through unsigned char,
     // which may alias any member, so outUsed_ would be stored and reloaded at every copy. It
     // goes back to outUsed_ around emitLong, which writes output on its own.
@@ -86,38 +152,30 @@ void StreamTranslator::translateBuffered(bool atEnd) {
         o = outBase + outUsed_;
     };
     const Matcher::Replacements replacements = matcher_.replacements();
-    std::size_t plainFrom = 0;  // bytes from here to the next decision are copied
-    std::size_t from = 0;
-    for (;;) {
-        const Matcher::Decided decided = matcher_.decide(block, from);
-        for (const Matcher::Decision& d : decided.decisions) {
-            const std::size_t plain = d.position - plainFrom;
-            const std::span<const unsigned char> to = replacements[d.pair];
-            if ((plain | to.size()) < smallCopy && o <= outFastEnd - smallCopy) [[likely]] {
-                // Both short and room for both: fixed-size copies, one test. Most replacements
-                // are shorter than 16 bytes, which takes one load and one store.
-                std::memcpy(o, in + plainFrom, smallCopy);
-                o += plain;
-                if (to.size() <= 16) [[likely]] {
-                    std::memcpy(o, to.data(), 16);
-                } else {
-                    std::memcpy(o, to.data(), smallCopy);
-                }
-                o += to.size();
+    std::size_t plainFrom = from;  // bytes from here to the next decision are copied
+    for (const Matcher::Decision& d : decisions) {
+        const std::size_t plain = d.position - plainFrom;
+        const std::span<const unsigned char> replacement = replacements[d.pair];
+        if ((plain | replacement.size()) < smallCopy && o <= outFastEnd - smallCopy) [[likely]] {
+            // Both short and room for both: fixed-size copies, one test. Most replacements
+            // are shorter than 16 bytes, which takes one load and one store.
+            std::memcpy(o, in + plainFrom, smallCopy);
+            o += plain;
+            if (replacement.size() <= 16) [[likely]] {
+                std::memcpy(o, replacement.data(), 16);
             } else {
-                put(in + plainFrom, plain);
-                put(to.data(), to.size());
+                std::memcpy(o, replacement.data(), smallCopy);
             }
-            plainFrom = d.position + d.length;
+            o += replacement.size();
+        } else {
+            put(in + plainFrom, plain);
+            put(replacement.data(), replacement.size());
         }
-        from = decided.to;
-        if (decided.finished) break;
+        plainFrom = d.position + d.length;
     }
-    put(in + plainFrom, from - plainFrom);
+    assert(plainFrom <= to);
+    put(in + plainFrom, to - plainFrom);
     outUsed_ = static_cast<std::size_t>(o - outBase);
-    assert(end - from <= reach);
-    std::memmove(in_.data(), in + from, end - from);
-    carried_ = end - from;
 }
 
 void StreamTranslator::flushOut() {

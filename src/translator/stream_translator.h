@@ -1,13 +1,17 @@
 // The translation itself, fed with blocks of input and told when the input ends; it knows no
 // files. The matcher decides each block; bytes whose match cannot be decided yet (at most
 // longest-1 of them) are carried to the next block; the translated bytes go out through a
-// ByteSink in large pieces.
+// ByteSink in large pieces. With two threads, a block is decided on a thread of its own while
+// the block before it is copied and handed to the sink (and the next one is read into the other
+// of two input buffers); the bytes that come out are the same either way.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
+#include "translator/deciding_thread.h"
 #include "translator/matcher.h"
 #include "translator/raw_buffer.h"
 
@@ -22,8 +26,13 @@ class StreamTranslator {
 public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
     static constexpr std::size_t maxBlockSize = std::size_t{1} << 30;
+    // With two threads a whole block's decisions are kept at once, twice: smaller blocks keep
+    // them small (at most one a byte) and the hand-overs still rare.
+    static constexpr std::size_t twoThreadBlockSize = std::size_t{1} << 18;
+    enum class Threads { one, two };
 
-    StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize);
+    StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
+                     Threads threads = Threads::one);
 
     // Where the next block is to be read: blockSize bytes.
     std::span<unsigned char> space();
@@ -35,15 +44,37 @@ public:
     void finish();
 
 private:
+    // One thread: decides what is buffered and copies it as it is decided.
     void translateBuffered(bool atEnd);
+    // Two threads: hands the block over and copies the one before it meanwhile.
+    void handOver(std::size_t n);
+    void finishHandedOver();
+    // The one place where output is made: the bytes of in[from, to) are copied, each decided
+    // occurrence (all of them within) replaced.
+    void emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from, std::size_t to);
     void emitLong(const unsigned char* bytes, std::size_t n);
     void flushOut();
+    Matcher::Block blockOf(unsigned char* bytes, std::size_t end, bool atEnd) const;
 
     Matcher& matcher_;
     ByteSink& sink_;
     std::size_t blockSize_;
-    RawBuffer<unsigned char> in_;
+    std::size_t reach_;  // longest - 1: the most bytes that can wait for the next block
+    // One thread: in_[0], the carried bytes first. Two threads: both, each block read after
+    // room for the carried bytes of the block before.
+    RawBuffer<unsigned char> in_[2];
     std::size_t carried_ = 0;
     RawBuffer<unsigned char> out_;
     std::size_t outUsed_ = 0;
+
+    // Two threads only.
+    struct HandedOver {
+        unsigned char* bytes;
+        std::size_t end;
+    };
+    std::unique_ptr<DecidingThread> decider_;
+    DecisionList lists_[2];    // by input buffer
+    int reading_ = 0;          // the input buffer that space() gives
+    bool handedOver_ = false;  // the other buffer holds a block being decided
+    HandedOver last_{};
 };

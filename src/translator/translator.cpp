@@ -1,13 +1,18 @@
-// translate: file 1 through the stream translator into file 3, in blocks, then the output is
-// cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
+// translate: file 1 through the stream translator into file 3, in blocks (an input of more than
+// one block is decided on a second thread when the process may use two processors), then the
+// output is cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
 // program with its message and status 1; a terminating signal, taken between blocks or when it
 // cuts short a write that waits (a pipe nobody reads), ends it with its message, the output cut
 // after what was written, and status 128 + the signal.
 #include "translator/translator.h"
 
 #include <cassert>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+
+#include <sched.h>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -56,6 +61,14 @@ private:
     failed(console, "Unable to Write Output File ", name, error);
 }
 
+// The processors this process may run on.
+int processorsUsable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return CPU_COUNT(&set);
+}
+
 }  // namespace
 
 void translate(RunState& state, Console& console) {
@@ -80,7 +93,16 @@ void translate(RunState& state, Console& console) {
 
     Matcher matcher(state.substitutions);
     OutputFileSink sink(output);
-    StreamTranslator translator(matcher, sink);
+    std::optional<StreamTranslator> translating;
+    if (state.fileLength > static_cast<std::int64_t>(StreamTranslator::twoThreadBlockSize) && processorsUsable() > 1) {
+        try {
+            translating.emplace(matcher, sink, StreamTranslator::twoThreadBlockSize, StreamTranslator::Threads::two);
+        } catch (const std::system_error&) {
+            // No thread to be had: the translation runs on this one alone.
+        }
+    }
+    if (!translating) translating.emplace(matcher, sink);
+    StreamTranslator& translator = *translating;
     std::int64_t position = 1;
     for (;;) {
         if (const int number = SignalWatch::pending(); number != 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "translator_model.h"
@@ -134,6 +135,11 @@ TEST(StreamTranslator, AgreesWithTheModelOnRandomTables) {
                 ASSERT_EQ(hex(translateBytes(table, input, blockSize, way)), hex(expected))
                     << "seed " << seed << ", block size " << blockSize << ", " << wayName(way);
             }
+            // Decided on a thread of its own, block by block (each hand-over a wait: not byte by byte).
+            for (std::size_t blockSize : {std::size_t{61}, std::size_t{1000}}) {
+                ASSERT_EQ(hex(translateBytes(table, input, blockSize, way, Threads::two)), hex(expected))
+                    << "seed " << seed << ", block size " << blockSize << ", " << wayName(way) << ", two threads";
+            }
         }
     }
 }
@@ -212,11 +218,15 @@ TEST(StreamTranslator, AgreesWithTheModelOnWideTables) {
                 appendDense(wide, b, static_cast<unsigned char>(rng.next()), input);
             }
             const ByteString expected = modelTranslate(table, input);
-            for (Way way : allWays)
+            for (Way way : allWays) {
                 for (std::size_t blockSize : blockSizes)
                     EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize, way), expected), "equal")
                         << shape.pairs << " pairs, " << shape.startBytes << " start bytes, seed " << seed << " ("
                         << wayName(way) << ", block size " << blockSize << ")";
+                EXPECT_EQ(firstDifference(translateBytes(table, input, 1000, way, Threads::two), expected), "equal")
+                    << shape.pairs << " pairs, " << shape.startBytes << " start bytes, seed " << seed << " ("
+                    << wayName(way) << ", two threads)";
+            }
         }
     }
 }
@@ -240,6 +250,48 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
             translator.finish();
             EXPECT_EQ(hex(sink.bytes), hex(expected)) << "split at " << split << ", automaton " << matcher.hasAutomaton();
         }
+        // With two threads the bytes that wait for the next block go into the other buffer:
+        // blocks of every size up to past the longest sequence.
+        for (std::size_t blockSize = 1; blockSize <= 40; ++blockSize) {
+            EXPECT_EQ(hex(translateBytes(table, input, blockSize, way, Threads::two)), hex(expected))
+                << "block size " << blockSize << ", " << wayName(way) << ", two threads";
+        }
+    }
+}
+
+// A sink that fails (a full disk) while the next block is being decided on the other thread:
+// the failure comes out of the call that wrote, what came before it is the translation's
+// beginning, and the translator goes without waiting for ever or leaving its thread running.
+TEST(StreamTranslator, AFailingSinkStopsTheTwoThreadTranslation) {
+    class FailingSink : public ByteSink {
+    public:
+        void put(std::span<const unsigned char> b) override {
+            if (++puts_ == 3) throw std::runtime_error("disk full");
+            bytes.append(b.begin(), b.end());
+        }
+        ByteString bytes;
+
+    private:
+        int puts_ = 0;
+    };
+    const SubstitutionTable table = makeTable({{text("ab"), text("X")}, {text("b"), text("YY")}});
+    ByteString input;
+    while (input.size() < 100000) input += text("abbaab ");
+    const ByteString expected = modelTranslate(table, input);
+    for (Way way : {Way::walk, Way::automaton}) {
+        Matcher matcher(table, matcherWay(way));
+        FailingSink sink;
+        {
+            StreamTranslator translator(matcher, sink, 1000, Threads::two);
+            EXPECT_THROW(
+                {
+                    translator.feed({input.data(), input.size()});
+                    translator.finish();
+                },
+                std::runtime_error);
+        }
+        EXPECT_FALSE(sink.bytes.empty());
+        EXPECT_EQ(expected.compare(0, sink.bytes.size(), sink.bytes), 0) << wayName(way);
     }
 }
 

@@ -46,13 +46,15 @@ inline Matcher::Way matcherWay(Way way) {
                                    : Matcher::Way::adaptive;
 }
 
+using Threads = StreamTranslator::Threads;
+
 // The input fed in pieces of `blockSize` bytes (the core's own block size).
 inline ByteString translateBytes(const SubstitutionTable& table, const ByteString& input,
                                  std::size_t blockSize = StreamTranslator::defaultBlockSize,
-                                 Way way = Way::adaptive) {
+                                 Way way = Way::adaptive, Threads threads = Threads::one) {
     Matcher matcher(table, matcherWay(way));
     CollectingSink sink;
-    StreamTranslator translator(matcher, sink, blockSize);
+    StreamTranslator translator(matcher, sink, blockSize, threads);
     translator.feed({input.data(), input.size()});
     translator.finish();
     return sink.bytes;
