@@ -1,9 +1,8 @@
-// The deciding thread: one block at a time, handed over and back by whose turn it is; the
-// block's members are written by the side whose turn it is and read after the turn changes.
+// The deciding thread: one block at a time handed over under a mutex, its end announced the same
+// way.
 #include "translator/deciding_thread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <utility>
@@ -44,50 +43,50 @@ DecidingThread::DecidingThread(Matcher& matcher) : matcher_(matcher) {
 }
 
 DecidingThread::~DecidingThread() {
-    waitWhile(deciders);  // the block in hand, if any, is decided first
-    turn_.store(stopping, std::memory_order_release);
-    turn_.notify_one();
-    thread_.join();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();  // after the block in hand, if any, is decided
 }
 
 void DecidingThread::start(const Matcher::Block& block, DecisionList& list) {
-    block_ = block;
-    list_ = &list;
-    turn_.store(deciders, std::memory_order_release);
-    turn_.notify_one();
+    {
+        std::lock_guard lock(mutex_);
+        block_ = block;
+        list_ = &list;
+        given_ = true;
+    }
+    changed_.notify_all();
 }
 
 std::size_t DecidingThread::wait() {
-    waitWhile(deciders);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !given_; });
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return to_;
 }
 
-void DecidingThread::waitWhile(Turn now) {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto spin = std::chrono::microseconds(200);
-    const Clock::time_point until = Clock::now() + spin;
-    for (unsigned k = 1; turn_.load(std::memory_order_acquire) == now; ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        if (k % 64 == 0 && Clock::now() > until) {
-            for (int seen = now; seen == now; seen = turn_.load(std::memory_order_acquire)) turn_.wait(seen);
-            return;
-        }
-    }
-}
-
 void DecidingThread::serve() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        waitWhile(callers);
-        if (turn_.load(std::memory_order_acquire) == stopping) return;
+        changed_.wait(lock, [this] { return given_ || stopping_; });
+        if (!given_) return;
+        const Matcher::Block block = block_;
+        DecisionList& list = *list_;
+        lock.unlock();
+        std::size_t to = 0;
+        std::exception_ptr failure;
         try {
-            to_ = decideAll(matcher_, block_, *list_);
+            to = decideAll(matcher_, block, list);
         } catch (...) {
-            failure_ = std::current_exception();
+            failure = std::current_exception();
         }
-        turn_.store(callers, std::memory_order_release);
-        turn_.notify_one();
+        lock.lock();
+        to_ = to;
+        failure_ = failure;
+        given_ = false;
+        changed_.notify_all();
     }
 }

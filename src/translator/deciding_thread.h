@@ -7,9 +7,10 @@
 // stopped and joined before the object goes, even when the caller leaves by an exception.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -46,16 +47,15 @@ public:
     std::size_t wait();
 
 private:
-    enum Turn : int { callers, deciders, stopping };  // whose turn it is with the members below
     void serve();
-    // Waits while turn_ is `now`: a short spin first, since the other side usually hands over
-    // within a fraction of a millisecond and waking a sleeping thread takes about as long.
-    void waitWhile(Turn now);
 
     Matcher& matcher_;
-    std::atomic<int> turn_{callers};
+    std::mutex mutex_;
+    std::condition_variable changed_;
     Matcher::Block block_{};
     DecisionList* list_ = nullptr;
+    bool given_ = false;  // a block waits to be decided or is being decided
+    bool stopping_ = false;
     std::size_t to_ = 0;
     std::exception_ptr failure_;
     std::thread thread_;  // last: it starts once everything above is made
