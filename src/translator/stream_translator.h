@@ -72,9 +72,11 @@ private:
         unsigned char* bytes;
         std::size_t end;
     };
-    std::unique_ptr<DecidingThread> decider_;
     DecisionList lists_[2];    // by input buffer
     int reading_ = 0;          // the input buffer that space() gives
     bool handedOver_ = false;  // the other buffer holds a block being decided
     HandedOver last_{};
+    // Last, so that it goes first: it waits for the block in hand, whose bytes and decisions
+    // are the members above.
+    std::unique_ptr<DecidingThread> decider_;
 };
