@@ -94,7 +94,9 @@ void translate(RunState& state, Console& console) {
     Matcher matcher(state.substitutions);
     OutputFileSink sink(output);
     std::optional<StreamTranslator> translating;
-    if (state.fileLength > static_cast<std::int64_t>(StreamTranslator::twoThreadBlockSize) && processorsUsable() > 1) {
+    // A table without pairs leaves nothing to decide: a second thread would only add its hand-overs.
+    if (matcher.longest() > 0 && state.fileLength > static_cast<std::int64_t>(StreamTranslator::twoThreadBlockSize) &&
+        processorsUsable() > 1) {
         try {
             translating.emplace(matcher, sink, StreamTranslator::twoThreadBlockSize, StreamTranslator::Threads::two);
         } catch (const std::system_error&) {
