@@ -1,11 +1,10 @@
-// The deciding thread: one block at a time handed over under a mutex, its end announced the same
-// way.
+// The deciding thread: blocks counted as they are handed over, begun, decided and copied, the
+// counts under one mutex; whoever changes one wakes the other side.
 #include "translator/deciding_thread.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <utility>
 
 #include <pthread.h>
 
@@ -26,7 +25,9 @@ std::size_t decideAll(Matcher& matcher, const Matcher::Block& block, DecisionLis
     }
 }
 
-DecidingThread::DecidingThread(Matcher& matcher) : matcher_(matcher) {
+DecidingThread::DecidingThread(Matcher& matcher, std::size_t blockSize)
+    : matcher_(matcher), blockSize_(blockSize), reach_(std::max<std::size_t>(matcher.longest(), 1) - 1) {
+    for (Slot& slot : slots_) slot.buffer.resize(reach_ + blockSize + Matcher::slack);
     // The thread starts with every signal blocked, so that each one reaches the thread whose
     // waiting reads and writes it must cut short.
     sigset_t all;
@@ -51,42 +52,79 @@ DecidingThread::~DecidingThread() {
     thread_.join();  // after the block in hand, if any, is decided
 }
 
-void DecidingThread::start(const Matcher::Block& block, DecisionList& list) {
+std::span<unsigned char> DecidingThread::space() {
+    return {slots_[handed_ % buffers].buffer.data() + reach_, blockSize_};
+}
+
+void DecidingThread::handOver(std::size_t n, bool last) {
     {
         std::lock_guard lock(mutex_);
-        block_ = block;
-        list_ = &list;
-        given_ = true;
+        Slot& slot = slots_[handed_ % buffers];
+        slot.read = n;
+        slot.last = last;
+        ++handed_;
+        lastHanded_ = last;
     }
     changed_.notify_all();
 }
 
-std::size_t DecidingThread::wait() {
+const DecidingThread::Decided* DecidingThread::toCopy() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !given_; });
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    return to_;
+    // The next block goes where block handed_ - buffers was: that one must have been copied...
+    const bool must = lastHanded_ ? copied_ < handed_ : copied_ + buffers <= handed_;
+    if (!must) {
+        // ... and the bytes that waited at its end moved on, which the thread does as it begins
+        // the block after it.
+        changed_.wait(lock, [this] { return handed_ < buffers || begun_ + 1 >= handed_; });
+        return nullptr;
+    }
+    changed_.wait(lock, [this] { return decided_ > copied_; });
+    if (failure_ && decided_ == copied_ + 1) std::rethrow_exception(failure_);
+    const Slot& slot = slots_[copied_ % buffers];
+    giving_ = {slot.bytes, slot.list.decisions(), slot.to};
+    return &giving_;
+}
+
+void DecidingThread::copied() {
+    std::lock_guard lock(mutex_);
+    ++copied_;
 }
 
 void DecidingThread::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return given_ || stopping_; });
-        if (!given_) return;
-        const Matcher::Block block = block_;
-        DecisionList& list = *list_;
+        changed_.wait(lock, [this] { return stopping_ || begun_ < handed_; });
+        if (stopping_) return;
+        const std::size_t k = begun_;
+        Slot& slot = slots_[k % buffers];
+        const std::size_t read = slot.read;
+        const bool last = slot.last;
+        lock.unlock();
+        unsigned char* const start = slot.buffer.data() + reach_;
+        std::size_t waiting = 0;
+        if (k > 0) {
+            const Slot& before = slots_[(k - 1) % buffers];
+            waiting = before.end - before.to;
+            std::memcpy(start - waiting, before.bytes + before.to, waiting);
+        }
+        slot.bytes = start - waiting;
+        slot.end = waiting + read;
+        lock.lock();
+        ++begun_;
+        changed_.notify_all();
         lock.unlock();
         std::size_t to = 0;
         std::exception_ptr failure;
         try {
-            to = decideAll(matcher_, block, list);
+            to = decideAll(matcher_, matcher_.blockOver(slot.bytes, slot.end, last), slot.list);
         } catch (...) {
             failure = std::current_exception();
         }
         lock.lock();
-        to_ = to;
+        slot.to = to;
         failure_ = failure;
-        given_ = false;
+        ++decided_;
         changed_.notify_all();
+        if (failure) return;  // the caller throws it when it comes to this block
     }
 }

@@ -93,6 +93,12 @@ public:
         std::size_t limit;
         bool atEnd;
     };
+    // The block over bytes[0, end): every position whose longest candidate ends within it
+    // unless more input follows.
+    Block blockOver(const unsigned char* bytes, std::size_t end, bool atEnd) const {
+        const std::size_t reach = longest_ > 0 ? longest_ - 1 : 0;
+        return {bytes, end, atEnd ? end : (end > reach ? end - reach : 0), atEnd};
+    }
     struct Decided {
         std::span<const Decision> decisions;  // in ascending order, not overlapping
         std::size_t to;                       // bytes before it are decided

@@ -1,6 +1,6 @@
 // The block loop: the matcher's decisions for the buffered input, the bytes between them
 // copied and each decided occurrence replaced, in one place; the undecided tail is carried to
-// the next block, with two threads into the other input buffer, ahead of the bytes read there.
+// the next block (with two threads, by the deciding thread).
 #include "translator/stream_translator.h"
 
 #include <algorithm>
@@ -34,25 +34,25 @@ StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t
     : matcher_(matcher),
       sink_(sink),
       blockSize_(blockSize),
-      reach_(std::max<std::size_t>(matcher.longest(), 1) - 1),
       out_(std::max<std::size_t>(blockSize, 2 * SubstitutionTable::longestSequence) + smallCopy) {
     assert(blockSize > 0 && blockSize <= maxBlockSize);
-    in_[0].resize(reach_ + blockSize + Matcher::slack);
     if (threads == Threads::two) {
-        in_[1].resize(reach_ + blockSize + Matcher::slack);
-        decider_ = std::make_unique<DecidingThread>(matcher);
+        decider_ = std::make_unique<DecidingThread>(matcher, blockSize);
+    } else {
+        in_.resize(blockSize + std::max<std::size_t>(matcher.longest(), 1) - 1 + Matcher::slack);
     }
 }
 
 std::span<unsigned char> StreamTranslator::space() {
-    if (decider_) return {in_[reading_].data() + reach_, blockSize_};
-    return {in_[0].data() + carried_, blockSize_};
+    if (decider_) return decider_->space();
+    return {in_.data() + carried_, blockSize_};
 }
 
 void StreamTranslator::commit(std::size_t n) {
     assert(n <= blockSize_);
     if (decider_) {
-        handOver(n);
+        decider_->handOver(n, false);
+        copyDecided();
         return;
     }
     carried_ += n;
@@ -70,23 +70,18 @@ void StreamTranslator::feed(std::span<const unsigned char> bytes) {
 
 void StreamTranslator::finish() {
     if (decider_) {
-        finishHandedOver();
+        decider_->handOver(0, true);
+        copyDecided();
     } else {
         translateBuffered(true);
     }
     flushOut();
 }
 
-Matcher::Block StreamTranslator::blockOf(unsigned char* bytes, std::size_t end, bool atEnd) const {
-    // A position before `limit` has every byte its longest candidate could need.
-    const std::size_t limit = atEnd ? end : (end > reach_ ? end - reach_ : 0);
-    return {bytes, end, limit, atEnd};
-}
-
 void StreamTranslator::translateBuffered(bool atEnd) {
-    unsigned char* const in = in_[0].data();
+    unsigned char* const in = in_.data();
     const std::size_t end = carried_;
-    const Matcher::Block block = blockOf(in, end, atEnd);
+    const Matcher::Block block = matcher_.blockOver(in, end, atEnd);
     std::size_t from = 0;
     for (;;) {
         const Matcher::Decided decided = matcher_.decide(block, from);
@@ -94,43 +89,16 @@ void StreamTranslator::translateBuffered(bool atEnd) {
         from = decided.to;
         if (decided.finished) break;
     }
-    assert(end - from <= reach_);
+    assert(end - from < std::max<std::size_t>(matcher_.longest(), 1));
     std::memmove(in, in + from, end - from);
     carried_ = end - from;
 }
 
-void StreamTranslator::handOver(std::size_t n) {
-    unsigned char* const read = in_[reading_].data() + reach_;
-    const bool before = handedOver_;
-    const HandedOver block = last_;
-    std::size_t decided = 0;
-    std::size_t carried = 0;
-    if (before) {
-        decided = decider_->wait();
-        handedOver_ = false;
-        carried = block.end - decided;
-        assert(carried <= reach_);
-        std::memcpy(read - carried, block.bytes + decided, carried);
+void StreamTranslator::copyDecided() {
+    while (const DecidingThread::Decided* block = decider_->toCopy()) {
+        emit(block->bytes, block->decisions, 0, block->to);
+        decider_->copied();
     }
-    last_ = {read - carried, carried + n};
-    decider_->start(blockOf(last_.bytes, last_.end, false), lists_[reading_]);
-    handedOver_ = true;
-    reading_ ^= 1;
-    // Meanwhile the block before, whose buffer is read into next.
-    if (before) emit(block.bytes, lists_[reading_].decisions(), 0, decided);
-}
-
-void StreamTranslator::finishHandedOver() {
-    if (!handedOver_) return;  // nothing was committed
-    const std::size_t decided = decider_->wait();
-    handedOver_ = false;
-    DecisionList& list = lists_[reading_ ^ 1];
-    emit(last_.bytes, list.decisions(), 0, decided);
-    // The rest, now that no input follows it.
-    const Matcher::Block rest = blockOf(last_.bytes + decided, last_.end - decided, true);
-    [[maybe_unused]] const std::size_t to = decideAll(matcher_, rest, list);
-    assert(to == rest.end);
-    emit(rest.bytes, list.decisions(), 0, rest.end);
 }
 
 void StreamTranslator::emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from,

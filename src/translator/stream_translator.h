@@ -1,9 +1,9 @@
 // The translation itself, fed with blocks of input and told when the input ends; it knows no
 // files. The matcher decides each block; bytes whose match cannot be decided yet (at most
 // longest-1 of them) are carried to the next block; the translated bytes go out through a
-// ByteSink in large pieces. With two threads, a block is decided on a thread of its own while
-// the block before it is copied and handed to the sink (and the next one is read into the other
-// of two input buffers); the bytes that come out are the same either way.
+// ByteSink in large pieces. With two threads, blocks are decided on a thread of its own while
+// those before them are copied and handed to the sink and the next is read; the bytes that
+// come out are the same either way.
 #pragma once
 
 #include <cstddef>
@@ -46,37 +46,23 @@ public:
 private:
     // One thread: decides what is buffered and copies it as it is decided.
     void translateBuffered(bool atEnd);
-    // Two threads: hands the block over and copies the one before it meanwhile.
-    void handOver(std::size_t n);
-    void finishHandedOver();
+    // Two threads: copies the decided blocks that must or can be copied now.
+    void copyDecided();
     // The one place where output is made: the bytes of in[from, to) are copied, each decided
     // occurrence (all of them within) replaced.
     void emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from, std::size_t to);
     void emitLong(const unsigned char* bytes, std::size_t n);
     void flushOut();
-    Matcher::Block blockOf(unsigned char* bytes, std::size_t end, bool atEnd) const;
 
     Matcher& matcher_;
     ByteSink& sink_;
     std::size_t blockSize_;
-    std::size_t reach_;  // longest - 1: the most bytes that can wait for the next block
-    // One thread: in_[0], the carried bytes first. Two threads: both, each block read after
-    // room for the carried bytes of the block before.
-    RawBuffer<unsigned char> in_[2];
+    // One thread: the input, the bytes carried from the block before first.
+    RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;
     RawBuffer<unsigned char> out_;
     std::size_t outUsed_ = 0;
-
-    // Two threads only.
-    struct HandedOver {
-        unsigned char* bytes;
-        std::size_t end;
-    };
-    DecisionList lists_[2];    // by input buffer
-    int reading_ = 0;          // the input buffer that space() gives
-    bool handedOver_ = false;  // the other buffer holds a block being decided
-    HandedOver last_{};
-    // Last, so that it goes first: it waits for the block in hand, whose bytes and decisions
-    // are the members above.
+    // Two threads: the input buffers and the thread. Last, so that it goes first, while the
+    // output it may still be copied into exists.
     std::unique_ptr<DecidingThread> decider_;
 };
