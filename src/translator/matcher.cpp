@@ -32,6 +32,8 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
     assert(table.pairCount() <= static_cast<int>(SubstitutionTable::capacity));
     // Each distinct from-sequence is answered by its first pair in table order.
     std::vector<TrieString> forwardStrings;
+    forwardStrings.reserve(table.fromSeq.size());
+    pairs_.reserve(table.fromSeq.size());
     for (int i = 0; i < table.pairCount(); ++i) {
         const ByteString& from = table.fromSeq[i];
         const ByteString& to = table.toSeq[i];
@@ -84,6 +86,7 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
     reversedBytes.reserve(forwardStrings.size());
     for (const TrieString& s : forwardStrings) reversedBytes.emplace_back(s.bytes->rbegin(), s.bytes->rend());
     std::vector<TrieString> reversedStrings;
+    reversedStrings.reserve(forwardStrings.size());
     for (std::size_t k = 0; k < forwardStrings.size(); ++k)
         reversedStrings.push_back({&reversedBytes[k], forwardStrings[k].pair});
     std::sort(reversedStrings.begin(), reversedStrings.end(),
