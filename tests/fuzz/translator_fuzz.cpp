@@ -247,8 +247,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // Long inputs are costly: now and then one past the automaton's group of chains or its
     // section, or (for long sequences) a run past the matcher's window. A long input that
     // finds something new is kept and mutated again, so whether an input is long also depends
-    // on a hash of all its bytes: only a few of the mutations of a long input stay long.
+    // on a hash of all its bytes: only a few of the mutations of a long input stay long. The
+    // kinds that make an input long lie inside the range: its ends are what the bytes 0x00,
+    // 0x7F, 0x80 and 0xFF give (and 0 is what an input that has run out gives), which
+    // mutations write far more often than other bytes, so that kinds there would make long
+    // inputs many times as frequent as one kind in 32.
     const int lengthKind = data.ConsumeIntegralInRange<int>(0, 31);
+    constexpr int longRuns = 12;     // 12 to 15: a run of one letter (long sequences)
+    constexpr int pastWindow = 15;   // (and with it, now and then one past the window)
+    constexpr int pastGroup = 15;    // a stretched input past the automaton's group
+    constexpr int pastSection = 14;  // ... or past its section
     ByteString input;
     if (wide) {
         while (data.remaining_bytes() > 0) {
@@ -258,16 +266,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     } else {
         input = drawBytes(data, data.remaining_bytes(), narrow);
     }
-    if (longSequences && lengthKind >= 28 && (mix & 15) == 0) {
+    if (longSequences && lengthKind >= longRuns && lengthKind <= pastWindow && (mix & 15) == 0) {
         // A run of one letter with a few others in it: long near-matches everywhere; the
         // longer run puts a boundary of the matcher's window inside the input.
-        const bool pastWindow = lengthKind == 31 && (mix & 48) == 0;
-        ByteString run(pastWindow ? Matcher::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
+        const bool past = lengthKind == pastWindow && (mix & 48) == 0;
+        ByteString run(past ? Matcher::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
         for (std::size_t i = 0; i < input.size(); ++i) run[(i * 7919u) % run.size()] = input[i];
         input = std::move(run);
-    } else if (!longSequences && lengthKind == 31 && (mix & 15) == 0) {
+    } else if (!longSequences && lengthKind == pastGroup && (mix & 15) == 0) {
         input = stretch(input, ForwardAutomaton::group + 100 + pieceSeed % 300, pieceSeed);
-    } else if (!longSequences && lengthKind == 30 && (mix & 63) == 0) {
+    } else if (!longSequences && lengthKind == pastSection && (mix & 63) == 0) {
         input = stretch(input, Matcher::spanSize + 100 + pieceSeed % 300, pieceSeed);
     }
     // Small blocks are for short inputs; a long one is there for what lies inside a block,
