@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,22 +86,23 @@ ForwardAutomaton::ForwardAutomaton(const Trie& trie, const std::vector<std::uint
         if (slot) {
             edges[fill[slot >> 40]++] = {static_cast<std::uint32_t>(slot), static_cast<unsigned char>(slot >> 32)};
         }
-    // Rows in breadth-first order: a row is its fail state's row, complete because fail links
-    // lead to states numbered earlier, with the state's own edges put in.
-    std::vector<Entry> bfs(states * classes, 0);
+    // Rows made in breadth-first order, each in its place: the root's is all root but its
+    // edges, any other is its fail state's row, complete because fail links lead to states
+    // made earlier, with the state's own edges put in. So every entry is written once at least
+    // and the table needs no zeroing first.
+    next_.resize(states * classes);
+    auto rowOf = [&](std::uint32_t v) { return next_.data() + (number[v] >> entryShift_) * classes; };
     for (std::uint32_t v = 0; v < states; ++v) {
-        Entry* row = bfs.data() + v * classes;
-        if (v != 0) {
+        Entry* row = rowOf(v);
+        if (v == 0) {
+            std::memset(row, 0, classes * sizeof(Entry));
+        } else {
             assert(fail[v] < v);
-            std::copy_n(bfs.data() + fail[v] * classes, classes, row);
+            std::memcpy(row, rowOf(fail[v]), classes * sizeof(Entry));
         }
         for (std::uint32_t e = edgeStart[v]; e < edgeStart[v + 1]; ++e)
             row[classOf_[edges[e].byte]] = number[edges[e].target];
     }
-    next_.assign(states * classes, 0);
-    for (std::size_t v = 0; v < states; ++v)
-        std::copy_n(bfs.begin() + static_cast<std::ptrdiff_t>(v * classes), classes,
-                    next_.begin() + static_cast<std::ptrdiff_t>((number[v] >> entryShift_) * classes));
 }
 
 namespace {

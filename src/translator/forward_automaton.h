@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "translator/raw_buffer.h"
 #include "translator/trie.h"
 
 class ForwardAutomaton {
@@ -32,7 +33,7 @@ public:
     ForwardAutomaton(const Trie& trie, const std::vector<std::uint32_t>& fail,
                      const std::vector<std::uint16_t>& depth, std::size_t budget);
 
-    bool empty() const { return next_.empty(); }
+    bool empty() const { return next_.size() == 0; }
 
     // The automaton started in the root at bytes + from, over [from, to): entries[k] is the
     // entry after bytes[from + k]; bit k % 64 of outputs[k / 64] is set where a from-sequence
@@ -79,7 +80,7 @@ private:
     bool wideEntries_ = false;  // some entry is 1 << 15 or more
     std::size_t warmup_ = 0;      // longest - 1: the bytes a chain reads before its part
     std::uint32_t firstOutput_ = 0;  // the first entry with an output: the first such state, scaled
-    std::vector<Entry> next_;     // by state << classShift_ | class
+    RawBuffer<Entry> next_;       // by state << classShift_ | class; every row written whole
     std::vector<State> states_;
     std::vector<std::uint32_t> own_;  // by state
 };

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace {
 // The automaton pays when at least one byte in this many begins a from-sequence...
@@ -22,11 +25,15 @@ std::array<bool, 256> startBytesOf(const SubstitutionTable& table) {
 }
 }  // namespace
 
+void Matcher::Unmap::operator()(std::uint32_t* p) const { munmap(p, firstTwoBytes); }
+
 Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(startBytesOf(table)) {
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
     assert(table.pairCount() <= static_cast<int>(SubstitutionTable::capacity));
     // Each distinct from-sequence is answered by its first pair in table order.
     std::vector<TrieString> forwardStrings;
+    forwardStrings.reserve(table.fromSeq.size());
+    pairs_.reserve(table.fromSeq.size());
     for (int i = 0; i < table.pairCount(); ++i) {
         const ByteString& from = table.fromSeq[i];
         const ByteString& to = table.toSeq[i];
@@ -46,30 +53,40 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
     std::vector<std::uint16_t> depth;
     forward_ = buildTrie(forwardStrings, wantAutomaton ? &forwardFail : nullptr, wantAutomaton ? &depth : nullptr);
 
-    // The first two levels as one table.
-    firstTwo_.reset(static_cast<std::uint32_t*>(std::calloc(65536, sizeof(std::uint32_t))));
-    if (!firstTwo_) throw std::bad_alloc();
+    // The first two levels as one table, from the trie's edges (the nodes of depth 1 are the
+    // first after the root, in breadth-first order): only the entries that are not 0 are
+    // written.
+    void* const mapped = mmap(nullptr, firstTwoBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    firstTwo_.reset(static_cast<std::uint32_t*>(mapped));
+    std::array<std::uint32_t*, 257> rowOf{};  // by node of depth 1: its row, unless it is a sequence alone
     for (unsigned c = 0; c < 256; ++c) {
         const std::uint32_t node = forward_.rootNext[c];
         if (node == 0) continue;
-        const std::uint32_t alone = forward_.terminal[node];
+        assert(node < rowOf.size());
         std::uint32_t* row = firstTwo_.get() + (c << 8);
-        for (unsigned d = 0; d < 256; ++d) {
-            if (alone != noPair) {
-                row[d] = std::uint32_t{1} << 16 | alone;
-                continue;
-            }
-            const std::uint32_t second = forward_.child(node, static_cast<unsigned char>(d));
-            if (second == 0) continue;
-            row[d] = forward_.terminal[second] != noPair ? std::uint32_t{2} << 16 | forward_.terminal[second]
-                                                         : walkOn | second;
+        if (const PairIndex alone = forward_.terminal[node]; alone != noPair) {
+            // The same entry throughout, by doubling copies.
+            row[0] = std::uint32_t{1} << 16 | alone;
+            for (std::size_t filled = 1; filled < 256; filled *= 2) std::memcpy(row + filled, row, filled * sizeof *row);
+        } else {
+            rowOf[node] = row;
         }
+    }
+    for (const std::uint64_t slot : forward_.slots) {
+        const std::uint64_t node = slot >> 40;
+        if (slot == 0 || node >= rowOf.size() || rowOf[node] == nullptr) continue;
+        const auto second = static_cast<std::uint32_t>(slot);
+        rowOf[node][(slot >> 32) & 0xFF] = forward_.terminal[second] != noPair
+                                               ? std::uint32_t{2} << 16 | forward_.terminal[second]
+                                               : walkOn | second;
     }
 
     std::vector<ByteString> reversedBytes;
     reversedBytes.reserve(forwardStrings.size());
     for (const TrieString& s : forwardStrings) reversedBytes.emplace_back(s.bytes->rbegin(), s.bytes->rend());
     std::vector<TrieString> reversedStrings;
+    reversedStrings.reserve(forwardStrings.size());
     for (std::size_t k = 0; k < forwardStrings.size(); ++k)
         reversedStrings.push_back({&reversedBytes[k], forwardStrings[k].pair});
     std::sort(reversedStrings.begin(), reversedStrings.end(),

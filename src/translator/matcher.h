@@ -25,7 +25,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
@@ -150,13 +149,15 @@ private:
     // firstTwo_[p[0] << 8 | p[1]] is 0 when no from-sequence begins so, walkOn | a node of
     // depth 2 to walk on from, or the length (1 or 2) << 16 | the pair of the from-sequence
     // that occurs. A byte that is a from-sequence alone says so with every byte after it. The
-    // 256 KiB come zeroed from calloc, which leaves the rows of bytes that begin nothing
-    // untouched zero pages.
+    // 256 KiB are an anonymous mapping of their own, as a large calloc would be: its pages come
+    // zeroed, the rows of bytes that begin nothing stay untouched, and dropping it is one unmap
+    // (also under a sanitizer's allocator, which would poison and quarantine it).
     static constexpr std::uint32_t walkOn = std::uint32_t{1} << 31;
-    struct Free {
-        void operator()(std::uint32_t* p) const { std::free(p); }
+    static constexpr std::size_t firstTwoBytes = 65536 * sizeof(std::uint32_t);
+    struct Unmap {
+        void operator()(std::uint32_t* p) const;
     };
-    std::unique_ptr<std::uint32_t[], Free> firstTwo_;
+    std::unique_ptr<std::uint32_t[], Unmap> firstTwo_;
     Trie forward_;
     Trie reversed_;
     std::vector<std::uint32_t> reversedFail_;  // per state of reversed_

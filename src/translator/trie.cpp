@@ -27,10 +27,16 @@ Trie buildTrie(const std::vector<TrieString>& sorted, std::vector<std::uint32_t>
     trie.slots.assign(slotCount, 0);
     trie.slotMask = static_cast<std::uint32_t>(slotCount - 1);
 
+    // At most one node a byte besides the root: room for all of them at once.
     std::vector<Range> ranges;
+    ranges.reserve(totalBytes + 1);
+    trie.terminal.reserve(totalBytes + 1);
     trie.terminal.push_back(noPair);
     ranges.push_back({0, static_cast<std::uint32_t>(sorted.size()), 0});
-    if (fail) fail->assign(1, 0);
+    if (fail) {
+        fail->reserve(totalBytes + 1);
+        fail->assign(1, 0);
+    }
     for (std::uint32_t u = 0; u < trie.terminal.size(); ++u) {
         Range r = ranges[u];
         std::uint32_t k = r.lo;

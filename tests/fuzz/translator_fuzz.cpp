@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <span>
 #include <utility>
@@ -63,6 +62,7 @@ ByteString modelTranslate(const SubstitutionTable& table, const ByteString& inpu
 // everywhere) or raw.
 ByteString drawBytes(FuzzedDataProvider& data, std::size_t length, bool narrow) {
     ByteString s;
+    s.reserve(std::min(length, data.remaining_bytes()));
     for (std::size_t i = 0; i < length && data.remaining_bytes() > 0; ++i) {
         const auto b = data.ConsumeIntegral<unsigned char>();
         s.push_back(narrow ? static_cast<unsigned char>('a' + b % 3) : b);
@@ -74,7 +74,10 @@ ByteString drawBytes(FuzzedDataProvider& data, std::size_t length, bool narrow) 
 SubstitutionTable drawSmallTable(FuzzedDataProvider& data, bool narrow, bool longSequences) {
     const int pairs = data.ConsumeIntegralInRange<int>(0, 24);
     SubstitutionTable table;
+    table.fromSeq.reserve(static_cast<std::size_t>(pairs));
+    table.toSeq.reserve(static_cast<std::size_t>(pairs));
     std::vector<std::pair<ByteString, ByteString>> inserted;
+    inserted.reserve(static_cast<std::size_t>(pairs));
     for (int i = 0; i < pairs; ++i) {
         const std::size_t fromLength =
             data.ConsumeIntegralInRange<std::size_t>(1, longSequences ? SubstitutionTable::longestSequence : 6);
@@ -86,12 +89,13 @@ SubstitutionTable drawSmallTable(FuzzedDataProvider& data, bool narrow, bool lon
         }
         ByteString to = drawBytes(data, data.ConsumeIntegralInRange<std::size_t>(0, 4), false);
         inserted.emplace_back(from, to);
-        insertPair(table, from, to);
+        insertPair(table, std::move(from), std::move(to));
     }
     checkTable(table);
     // Every pair inserted is kept, equal from-sequences too (their order among themselves is
     // the carrying insertion's and is what the model then follows).
     std::vector<std::pair<ByteString, ByteString>> stored;
+    stored.reserve(inserted.size());
     for (int i = 0; i < table.pairCount(); ++i) stored.emplace_back(table.fromSeq[i], table.toSeq[i]);
     std::sort(stored.begin(), stored.end());
     std::sort(inserted.begin(), inserted.end());
@@ -119,47 +123,71 @@ WideTableShape drawWideShape(FuzzedDataProvider& data) {
     return {pairs, startBytes, longest};
 }
 
-// A wide table with its matcher. Building the matcher is the dearest part of a run with a wide
-// table (its automaton has hundreds of rows of up to 256 entries), while the table is drawn
-// from a few numbers that most mutations leave alone: the last few built are kept and used
-// again. A matcher keeps nothing from one translation to the next (every call rewrites its
-// scratch before reading it), so a kept one behaves as a new one would.
+// Matchers built before are kept and used again: building one costs more than most runs (a wide
+// table's automaton has hundreds of rows of up to 256 entries, and every matcher maps its
+// 256 KiB table of the first two bytes), while most mutations leave the bytes that a table is
+// drawn from alone. A matcher keeps nothing from one translation to the next (every call
+// rewrites its scratch before reading it), so a kept one behaves as a new one would. Each is
+// kept in one of a fixed number of places chosen by a hash of what it was built from, so that
+// finding it is one look and one comparison, and a new one takes the place of the one there.
+template <class Kept, std::size_t places>
+Kept& placeFor(std::uint64_t hash) {
+    static std::vector<Kept> kept(places);
+    return kept[hash % places];
+}
+
+std::uint64_t hashStep(std::uint64_t hash, std::uint64_t value) { return (hash ^ value) * 1099511628211u; }
+
+// A wide table with its matcher, drawn from a few numbers.
 struct BuiltWide {
-    WideTableShape shape;
-    std::uint32_t seed;
-    Matcher::Way way;
+    WideTableShape shape{};
+    std::uint32_t seed = 0;
+    Matcher::Way way{};
     WideTable wide;
     SubstitutionTable table;
     std::unique_ptr<Matcher> matcher;
 };
 
 const BuiltWide& buildWide(WideTableShape shape, std::uint32_t seed, Matcher::Way way) {
-    static std::deque<BuiltWide> kept;
-    for (const BuiltWide& b : kept)
-        if (b.shape.pairs == shape.pairs && b.shape.startBytes == shape.startBytes &&
-            b.shape.longest == shape.longest && b.seed == seed && b.way == way)
-            return b;
-    if (kept.size() == 64) kept.pop_back();
-    BuiltWide& b = kept.emplace_front(BuiltWide{shape, seed, way, makeWideTable(shape, seed), {}, nullptr});
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::uint64_t value : {std::uint64_t{shape.pairs}, std::uint64_t{shape.startBytes},
+                                      std::uint64_t{shape.longest}, std::uint64_t{seed}, static_cast<std::uint64_t>(way)})
+        hash = hashStep(hash, value);
+    BuiltWide& b = placeFor<BuiltWide, 128>(hash);
+    if (b.matcher && b.shape.pairs == shape.pairs && b.shape.startBytes == shape.startBytes &&
+        b.shape.longest == shape.longest && b.seed == seed && b.way == way)
+        return b;
+    b.matcher.reset();  // before the new one is built
+    b.shape = shape;
+    b.seed = seed;
+    b.way = way;
+    b.wide = makeWideTable(shape, seed);
     b.table = b.wide.table();
     checkTable(b.table);
     b.matcher = std::make_unique<Matcher>(b.table, way);
     return b;
 }
 
-// A small table's matcher, kept too: the table is drawn from the input's last bytes, which many
-// mutations leave alone, and a matcher built anew costs more than a short translation.
+// A small table's matcher.
 Matcher& smallMatcherFor(const SubstitutionTable& table, Matcher::Way way) {
     struct Kept {
         std::vector<ByteString> from, to;
-        Matcher::Way way;
+        Matcher::Way way{};
         std::unique_ptr<Matcher> matcher;
     };
-    static std::deque<Kept> kept;
-    for (Kept& k : kept)
-        if (k.way == way && k.from == table.fromSeq && k.to == table.toSeq) return *k.matcher;
-    if (kept.size() == 64) kept.pop_back();
-    Kept& k = kept.emplace_front(Kept{table.fromSeq, table.toSeq, way, nullptr});
+    std::uint64_t hash = hashStep(14695981039346656037u, static_cast<std::uint64_t>(way));
+    for (int i = 0; i < table.pairCount(); ++i) {
+        for (const ByteString* s : {&table.fromSeq[i], &table.toSeq[i]}) {
+            for (const unsigned char c : *s) hash = hashStep(hash, c);
+            hash = hashStep(hash, 256);  // the end of a sequence
+        }
+    }
+    Kept& k = placeFor<Kept, 1024>(hash);
+    if (k.matcher && k.way == way && k.from == table.fromSeq && k.to == table.toSeq) return *k.matcher;
+    k.matcher.reset();
+    k.from = table.fromSeq;
+    k.to = table.toSeq;
+    k.way = way;
     k.matcher = std::make_unique<Matcher>(table, way);
     return *k.matcher;
 }
@@ -219,8 +247,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // Long inputs are costly: now and then one past the automaton's group of chains or its
     // section, or (for long sequences) a run past the matcher's window. A long input that
     // finds something new is kept and mutated again, so whether an input is long also depends
-    // on a hash of all its bytes: only a few of the mutations of a long input stay long.
+    // on a hash of all its bytes: only a few of the mutations of a long input stay long. The
+    // kinds that make an input long lie inside the range: its ends are what the bytes 0x00,
+    // 0x7F, 0x80 and 0xFF give (and 0 is what an input that has run out gives), which
+    // mutations write far more often than other bytes, so that kinds there would make long
+    // inputs many times as frequent as one kind in 32.
     const int lengthKind = data.ConsumeIntegralInRange<int>(0, 31);
+    constexpr int longRuns = 12;     // 12 to 15: a run of one letter (long sequences)
+    constexpr int pastWindow = 15;   // (and with it, now and then one past the window)
+    constexpr int pastGroup = 15;    // a stretched input past the automaton's group
+    constexpr int pastSection = 14;  // ... or past its section
     ByteString input;
     if (wide) {
         while (data.remaining_bytes() > 0) {
@@ -230,16 +266,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     } else {
         input = drawBytes(data, data.remaining_bytes(), narrow);
     }
-    if (longSequences && lengthKind >= 28 && (mix & 15) == 0) {
+    if (longSequences && lengthKind >= longRuns && lengthKind <= pastWindow && (mix & 15) == 0) {
         // A run of one letter with a few others in it: long near-matches everywhere; the
         // longer run puts a boundary of the matcher's window inside the input.
-        const bool pastWindow = lengthKind == 31 && (mix & 48) == 0;
-        ByteString run(pastWindow ? Matcher::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
+        const bool past = lengthKind == pastWindow && (mix & 48) == 0;
+        ByteString run(past ? Matcher::windowSize + 300 : 3000, static_cast<unsigned char>('a'));
         for (std::size_t i = 0; i < input.size(); ++i) run[(i * 7919u) % run.size()] = input[i];
         input = std::move(run);
-    } else if (!longSequences && lengthKind == 31 && (mix & 15) == 0) {
+    } else if (!longSequences && lengthKind == pastGroup && (mix & 15) == 0) {
         input = stretch(input, ForwardAutomaton::group + 100 + pieceSeed % 300, pieceSeed);
-    } else if (!longSequences && lengthKind == 30 && (mix & 63) == 0) {
+    } else if (!longSequences && lengthKind == pastSection && (mix & 63) == 0) {
         input = stretch(input, Matcher::spanSize + 100 + pieceSeed % 300, pieceSeed);
     }
     // Small blocks are for short inputs; a long one is there for what lies inside a block,
