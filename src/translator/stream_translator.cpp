@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <system_error>
 
 namespace {
 // Runs at least this long bypass the output buffer.
@@ -30,10 +31,13 @@ void StreamTranslator::emitLong(const unsigned char* bytes, std::size_t n) {
     outUsed_ = n;
 }
 
-StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads)
+StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads,
+                                   double secondThreadFrom)
     : matcher_(matcher),
       sink_(sink),
       blockSize_(blockSize),
+      secondAsNeeded_(threads == Threads::asNeeded),
+      secondThreadFrom_(secondThreadFrom),
       out_(std::max<std::size_t>(blockSize, 2 * SubstitutionTable::longestSequence) + smallCopy) {
     assert(blockSize > 0 && blockSize <= maxBlockSize);
     if (threads == Threads::two) {
@@ -49,20 +53,40 @@ std::span<unsigned char> StreamTranslator::space() {
 }
 
 void StreamTranslator::commit(std::size_t n) {
-    assert(n <= blockSize_);
     if (decider_) {
+        assert(n <= decider_->space().size());
         decider_->handOver(n, false);
         copyDecided();
         return;
     }
+    assert(n <= blockSize_);
     carried_ += n;
-    translateBuffered(false);
+    const std::chrono::steady_clock::duration taken = translateBuffered(false);
+    if (!secondAsNeeded_) return;
+    secondAsNeeded_ = false;
+    // A block shorter than the rest is the input's last, most likely.
+    const double nanoseconds = std::chrono::duration<double, std::nano>(taken).count();
+    if (n == blockSize_ && nanoseconds >= secondThreadFrom_ * static_cast<double>(n)) takeSecondThread();
+}
+
+void StreamTranslator::takeSecondThread() {
+    try {
+        decider_ = std::make_unique<DecidingThread>(matcher_, twoThreadBlockSize);
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: this one goes on alone
+    }
+    // The carried bytes are a block of their own, which waits whole for the next.
+    std::memcpy(decider_->space().data(), in_.data(), carried_);
+    decider_->handOver(carried_, false);
+    carried_ = 0;
+    copyDecided();
 }
 
 void StreamTranslator::feed(std::span<const unsigned char> bytes) {
     while (!bytes.empty()) {
-        std::size_t n = std::min(bytes.size(), blockSize_);
-        std::memcpy(space().data(), bytes.data(), n);
+        const std::span<unsigned char> room = space();
+        const std::size_t n = std::min(bytes.size(), room.size());
+        std::memcpy(room.data(), bytes.data(), n);
         commit(n);
         bytes = bytes.subspan(n);
     }
@@ -78,13 +102,17 @@ void StreamTranslator::finish() {
     flushOut();
 }
 
-void StreamTranslator::translateBuffered(bool atEnd) {
+std::chrono::steady_clock::duration StreamTranslator::translateBuffered(bool atEnd) {
+    using Clock = std::chrono::steady_clock;
     unsigned char* const in = in_.data();
     const std::size_t end = carried_;
     const Matcher::Block block = matcher_.blockOver(in, end, atEnd);
+    Clock::duration taken{};
     std::size_t from = 0;
     for (;;) {
+        const Clock::time_point start = secondAsNeeded_ ? Clock::now() : Clock::time_point{};
         const Matcher::Decided decided = matcher_.decide(block, from);
+        if (secondAsNeeded_) taken += Clock::now() - start;
         emit(in, decided.decisions, from, decided.to);
         from = decided.to;
         if (decided.finished) break;
@@ -92,6 +120,7 @@ void StreamTranslator::translateBuffered(bool atEnd) {
     assert(end - from < std::max<std::size_t>(matcher_.longest(), 1));
     std::memmove(in, in + from, end - from);
     carried_ = end - from;
+    return taken;
 }
 
 void StreamTranslator::copyDecided() {

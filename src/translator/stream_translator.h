@@ -6,6 +6,7 @@
 // come out are the same either way.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,12 +30,20 @@ public:
     // With two threads a whole block's decisions are kept at once, twice: smaller blocks keep
     // them small (at most one a byte) and the hand-overs still rare.
     static constexpr std::size_t twoThreadBlockSize = std::size_t{1} << 18;
-    enum class Threads { one, two };
+    // asNeeded: one thread for the first block, and a second from the next block on when the
+    // matcher took long enough over the first for the second thread to pay (a table whose start
+    // bytes the input lacks, say, takes a scan that the hand-overs would cost more than).
+    enum class Threads { one, two, asNeeded };
+    // A second thread pays when the matcher takes at least this long over a byte: a scan for
+    // start bytes that do not occur takes about 0.05 ns here, a sparse table on text 0.3, the
+    // automaton 0.5 to 1.
+    static constexpr double secondThreadNanosecondsPerByte = 0.15;
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
-                     Threads threads = Threads::one);
+                     Threads threads = Threads::one, double secondThreadFrom = secondThreadNanosecondsPerByte);
 
-    // Where the next block is to be read: blockSize bytes.
+    // Where the next block is to be read: blockSize bytes (twoThreadBlockSize once a second
+    // thread was taken on).
     std::span<unsigned char> space();
     // The first n bytes of space() are the next input.
     void commit(std::size_t n);
@@ -44,8 +53,11 @@ public:
     void finish();
 
 private:
-    // One thread: decides what is buffered and copies it as it is decided.
-    void translateBuffered(bool atEnd);
+    // One thread: decides what is buffered and copies it as it is decided; returns how long
+    // the matcher took.
+    std::chrono::steady_clock::duration translateBuffered(bool atEnd);
+    // Hands the carried bytes to a new second thread, unless no thread is to be had.
+    void takeSecondThread();
     // Two threads: copies the decided blocks that must or can be copied now.
     void copyDecided();
     // The one place where output is made: the bytes of in[from, to) are copied, each decided
@@ -57,6 +69,8 @@ private:
     Matcher& matcher_;
     ByteSink& sink_;
     std::size_t blockSize_;
+    bool secondAsNeeded_;      // before the first block's end, with Threads::asNeeded
+    double secondThreadFrom_;  // nanoseconds a byte
     // One thread: the input, the bytes carried from the block before first.
     RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;

@@ -1,16 +1,14 @@
 // translate: file 1 through the stream translator into file 3, in blocks (an input of more than
-// one block is decided on a second thread when the process may use two processors), then the
-// output is cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
+// one block may be decided on a second thread, when the process may use two processors and
+// the first block shows that it pays), then the output is cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
 // program with its message and status 1; a terminating signal, taken between blocks or when it
 // cuts short a write that waits (a pipe nobody reads), ends it with its message, the output cut
 // after what was written, and status 128 + the signal.
 #include "translator/translator.h"
 
 #include <cassert>
-#include <optional>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 #include <sched.h>
 
@@ -93,18 +91,13 @@ void translate(RunState& state, Console& console) {
 
     Matcher matcher(state.substitutions);
     OutputFileSink sink(output);
-    std::optional<StreamTranslator> translating;
-    // A table without pairs leaves nothing to decide: a second thread would only add its hand-overs.
-    if (matcher.longest() > 0 && state.fileLength > static_cast<std::int64_t>(StreamTranslator::twoThreadBlockSize) &&
-        processorsUsable() > 1) {
-        try {
-            translating.emplace(matcher, sink, StreamTranslator::twoThreadBlockSize, StreamTranslator::Threads::two);
-        } catch (const std::system_error&) {
-            // No thread to be had: the translation runs on this one alone.
-        }
-    }
-    if (!translating) translating.emplace(matcher, sink);
-    StreamTranslator& translator = *translating;
+    // A second thread is worth a look when there is more than one block to decide, the table has
+    // pairs (else there is nothing to decide) and the process may use two processors.
+    const bool second = matcher.longest() > 0 &&
+                        state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize) &&
+                        processorsUsable() > 1;
+    StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
+                                second ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one);
     std::int64_t position = 1;
     for (;;) {
         if (const int number = SignalWatch::pending(); number != 0) {

@@ -140,6 +140,9 @@ TEST(StreamTranslator, AgreesWithTheModelOnRandomTables) {
                 ASSERT_EQ(hex(translateBytes(table, input, blockSize, way, Threads::two)), hex(expected))
                     << "seed " << seed << ", block size " << blockSize << ", " << wayName(way) << ", two threads";
             }
+            // One thread for the first block, then the second with what the first left waiting.
+            ASSERT_EQ(hex(translateBytes(table, input, 61, way, Threads::asNeeded)), hex(expected))
+                << "seed " << seed << ", " << wayName(way) << ", a second thread after the first block";
         }
     }
 }
@@ -250,11 +253,14 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
             translator.finish();
             EXPECT_EQ(hex(sink.bytes), hex(expected)) << "split at " << split << ", automaton " << matcher.hasAutomaton();
         }
-        // With two threads the bytes that wait for the next block go into the other buffer:
-        // blocks of every size up to past the longest sequence.
+        // With two threads the deciding thread moves the bytes that wait for the next block, and
+        // a second thread taken on after the first block starts with them: blocks of every size
+        // up to past the longest sequence.
         for (std::size_t blockSize = 1; blockSize <= 40; ++blockSize) {
-            EXPECT_EQ(hex(translateBytes(table, input, blockSize, way, Threads::two)), hex(expected))
-                << "block size " << blockSize << ", " << wayName(way) << ", two threads";
+            for (Threads threads : {Threads::two, Threads::asNeeded})
+                EXPECT_EQ(hex(translateBytes(table, input, blockSize, way, threads)), hex(expected))
+                    << "block size " << blockSize << ", " << wayName(way) << ", "
+                    << (threads == Threads::two ? "two threads" : "a second thread after the first block");
         }
     }
 }

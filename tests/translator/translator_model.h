@@ -54,7 +54,8 @@ inline ByteString translateBytes(const SubstitutionTable& table, const ByteStrin
                                  Way way = Way::adaptive, Threads threads = Threads::one) {
     Matcher matcher(table, matcherWay(way));
     CollectingSink sink;
-    StreamTranslator translator(matcher, sink, blockSize, threads);
+    // As needed: always, so that the second thread takes over after the first block.
+    StreamTranslator translator(matcher, sink, blockSize, threads, 0);
     translator.feed({input.data(), input.size()});
     translator.finish();
     return sink.bytes;
