@@ -61,12 +61,12 @@ void StreamTranslator::commit(std::size_t n) {
     }
     assert(n <= blockSize_);
     carried_ += n;
-    const std::chrono::steady_clock::duration taken = translateBuffered(false);
+    const MatcherTime time = translateBuffered(false);
     if (!secondAsNeeded_) return;
     secondAsNeeded_ = false;
     // A block shorter than the rest is the input's last, most likely.
-    const double nanoseconds = std::chrono::duration<double, std::nano>(taken).count();
-    if (n == blockSize_ && nanoseconds >= secondThreadFrom_ * static_cast<double>(n)) takeSecondThread();
+    const double nanoseconds = std::chrono::duration<double, std::nano>(time.taken).count();
+    if (n == blockSize_ && nanoseconds >= secondThreadFrom_ * static_cast<double>(time.bytes)) takeSecondThread();
 }
 
 void StreamTranslator::takeSecondThread() {
@@ -102,17 +102,21 @@ void StreamTranslator::finish() {
     flushOut();
 }
 
-std::chrono::steady_clock::duration StreamTranslator::translateBuffered(bool atEnd) {
+StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
     using Clock = std::chrono::steady_clock;
     unsigned char* const in = in_.data();
     const std::size_t end = carried_;
     const Matcher::Block block = matcher_.blockOver(in, end, atEnd);
-    Clock::duration taken{};
+    MatcherTime time{};
     std::size_t from = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const Clock::time_point start = secondAsNeeded_ ? Clock::now() : Clock::time_point{};
         const Matcher::Decided decided = matcher_.decide(block, from);
-        if (secondAsNeeded_) taken += Clock::now() - start;
+        // Not the first call, which makes the matcher's scratch.
+        if (secondAsNeeded_ && !first) {
+            time.taken += Clock::now() - start;
+            time.bytes += decided.to - from;
+        }
         emit(in, decided.decisions, from, decided.to);
         from = decided.to;
         if (decided.finished) break;
@@ -120,7 +124,7 @@ std::chrono::steady_clock::duration StreamTranslator::translateBuffered(bool atE
     assert(end - from < std::max<std::size_t>(matcher_.longest(), 1));
     std::memmove(in, in + from, end - from);
     carried_ = end - from;
-    return taken;
+    return time;
 }
 
 void StreamTranslator::copyDecided() {

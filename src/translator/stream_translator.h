@@ -34,10 +34,10 @@ public:
     // matcher took long enough over the first for the second thread to pay (a table whose start
     // bytes the input lacks, say, takes a scan that the hand-overs would cost more than).
     enum class Threads { one, two, asNeeded };
-    // A second thread pays when the matcher takes at least this long over a byte: a scan for
-    // start bytes that do not occur takes about 0.05 ns here, a sparse table on text 0.3, the
-    // automaton 0.5 to 1.
-    static constexpr double secondThreadNanosecondsPerByte = 0.15;
+    // A second thread pays when the matcher takes at least this long over a byte of the first
+    // block: a scan for start bytes that do not occur takes 0.1 to 0.15 ns on the machine this
+    // was measured on, a sparse table on text 0.3, the automaton 1 to 1.6.
+    static constexpr double secondThreadNanosecondsPerByte = 0.2;
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
                      Threads threads = Threads::one, double secondThreadFrom = secondThreadNanosecondsPerByte);
@@ -53,9 +53,13 @@ public:
     void finish();
 
 private:
-    // One thread: decides what is buffered and copies it as it is decided; returns how long
-    // the matcher took.
-    std::chrono::steady_clock::duration translateBuffered(bool atEnd);
+    // One thread: decides what is buffered and copies it as it is decided; with asNeeded before
+    // the first block's end, says how long the matcher took and over how many bytes.
+    struct MatcherTime {
+        std::chrono::steady_clock::duration taken;
+        std::size_t bytes;
+    };
+    MatcherTime translateBuffered(bool atEnd);
     // Hands the carried bytes to a new second thread, unless no thread is to be had.
     void takeSecondThread();
     // Two threads: copies the decided blocks that must or can be copied now.
