@@ -27,8 +27,8 @@ class StreamTranslator {
 public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
     static constexpr std::size_t maxBlockSize = std::size_t{1} << 30;
-    // With two threads a whole block's decisions are kept at once, twice: smaller blocks keep
-    // them small (at most one a byte) and the hand-overs still rare.
+    // With two threads the decisions of up to three whole blocks are kept at once: smaller
+    // blocks keep them small (at most one a byte) and the hand-overs still rare.
     static constexpr std::size_t twoThreadBlockSize = std::size_t{1} << 18;
     // asNeeded: one thread for the first block, and a second from the next block on when the
     // matcher took long enough over the first for the second thread to pay (a table whose start
@@ -62,7 +62,8 @@ private:
     MatcherTime translateBuffered(bool atEnd);
     // Hands the carried bytes to a new second thread, unless no thread is to be had.
     void takeSecondThread();
-    // Two threads: copies the decided blocks that must or can be copied now.
+    // Two threads: copies the decided blocks that must be copied before the next is read (all
+    // of them after the last).
     void copyDecided();
     // The one place where output is made: the bytes of in[from, to) are copied, each decided
     // occurrence (all of them within) replaced.
