@@ -14,6 +14,10 @@ void DecisionList::append(std::span<const Matcher::Decision> more) {
     count_ += more.size();
 }
 
+namespace {
+
+// Decides the block from its first byte on: its decisions go into `list` (cleared first);
+// returns where the bytes begin that wait for more input (block.end when none do).
 std::size_t decideAll(Matcher& matcher, const Matcher::Block& block, DecisionList& list) {
     list.clear();
     std::size_t from = 0;
@@ -25,8 +29,10 @@ std::size_t decideAll(Matcher& matcher, const Matcher::Block& block, DecisionLis
     }
 }
 
+}  // namespace
+
 DecidingThread::DecidingThread(Matcher& matcher, std::size_t blockSize)
-    : matcher_(matcher), blockSize_(blockSize), reach_(std::max<std::size_t>(matcher.longest(), 1) - 1) {
+    : matcher_(matcher), blockSize_(blockSize), reach_(matcher.reach()) {
     for (Slot& slot : slots_) slot.buffer.resize(reach_ + blockSize + Matcher::slack);
     // The thread starts with every signal blocked, so that each one reaches the thread whose
     // waiting reads and writes it must cut short.
@@ -68,7 +74,7 @@ void DecidingThread::handOver(std::size_t n, bool last) {
     changed_.notify_all();
 }
 
-const DecidingThread::Decided* DecidingThread::toCopy() {
+std::optional<DecidingThread::Decided> DecidingThread::toCopy() {
     std::unique_lock lock(mutex_);
     // The next block goes where block handed_ - buffers was: that one must have been copied...
     const bool must = lastHanded_ ? copied_ < handed_ : copied_ + buffers <= handed_;
@@ -76,13 +82,12 @@ const DecidingThread::Decided* DecidingThread::toCopy() {
         // ... and the bytes that waited at its end moved on, which the thread does as it begins
         // the block after it.
         changed_.wait(lock, [this] { return handed_ < buffers || begun_ + 1 >= handed_; });
-        return nullptr;
+        return std::nullopt;
     }
     changed_.wait(lock, [this] { return decided_ > copied_; });
     if (failure_ && decided_ == copied_ + 1) std::rethrow_exception(failure_);
     const Slot& slot = slots_[copied_ % buffers];
-    giving_ = {slot.bytes, slot.list.decisions(), slot.to};
-    return &giving_;
+    return Decided{slot.bytes, slot.list.decisions(), slot.to};
 }
 
 void DecidingThread::copied() {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -34,10 +35,6 @@ private:
     RawBuffer<Matcher::Decision> list_;
     std::size_t count_ = 0;
 };
-
-// Decides the block from its first byte on: its decisions go into `list` (cleared first);
-// returns where the bytes begin that wait for more input (block.end when none do).
-std::size_t decideAll(Matcher& matcher, const Matcher::Block& block, DecisionList& list);
 
 class DecidingThread {
 public:
@@ -58,9 +55,9 @@ public:
         std::size_t to;  // bytes from here on went to the next block
     };
     // After handOver: the oldest block not yet copied when it must be copied before space() is
-    // free again, or (after the last block) while any is left; nullptr otherwise. Waits for it
-    // to be decided; what the matcher threw deciding it is thrown here.
-    const Decided* toCopy();
+    // free again, or (after the last block) while any is left; none otherwise. Waits for it to
+    // be decided; what the matcher threw deciding it is thrown here.
+    std::optional<Decided> toCopy();
     // The block toCopy gave has been copied: its buffer may be read into again.
     void copied();
 
@@ -92,6 +89,5 @@ private:
     bool lastHanded_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;  // deciding block decided_ - 1; nothing after it is decided
-    Decided giving_{};            // what toCopy gave last
     std::thread thread_;  // last: it starts once everything above is made
 };

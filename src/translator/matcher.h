@@ -60,6 +60,8 @@ public:
     explicit Matcher(const SubstitutionTable& table, Way way = Way::adaptive);
 
     std::size_t longest() const { return longest_; }  // 0 for an empty table
+    // The most bytes at a block's end that may wait for more input: longest() - 1, or 0.
+    std::size_t reach() const { return longest_ > 0 ? longest_ - 1 : 0; }
     bool hasAutomaton() const { return !automaton_.empty(); }
 
     // The to-sequences by pair, each with `slack` readable bytes after it. A copy of the view
@@ -95,8 +97,7 @@ public:
     // The block over bytes[0, end): every position whose longest candidate ends within it
     // unless more input follows.
     Block blockOver(const unsigned char* bytes, std::size_t end, bool atEnd) const {
-        const std::size_t reach = longest_ > 0 ? longest_ - 1 : 0;
-        return {bytes, end, atEnd ? end : (end > reach ? end - reach : 0), atEnd};
+        return {bytes, end, atEnd ? end : (end > reach() ? end - reach() : 0), atEnd};
     }
     struct Decided {
         std::span<const Decision> decisions;  // in ascending order, not overlapping

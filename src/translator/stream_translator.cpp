@@ -43,7 +43,7 @@ StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t
     if (threads == Threads::two) {
         decider_ = std::make_unique<DecidingThread>(matcher, blockSize);
     } else {
-        in_.resize(blockSize + std::max<std::size_t>(matcher.longest(), 1) - 1 + Matcher::slack);
+        in_.resize(blockSize + matcher.reach() + Matcher::slack);
     }
 }
 
@@ -121,14 +121,14 @@ StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
         from = decided.to;
         if (decided.finished) break;
     }
-    assert(end - from < std::max<std::size_t>(matcher_.longest(), 1));
+    assert(end - from <= matcher_.reach());
     std::memmove(in, in + from, end - from);
     carried_ = end - from;
     return time;
 }
 
 void StreamTranslator::copyDecided() {
-    while (const DecidingThread::Decided* block = decider_->toCopy()) {
+    while (const std::optional<DecidingThread::Decided> block = decider_->toCopy()) {
         emit(block->bytes, block->decisions, 0, block->to);
         decider_->copied();
     }
