@@ -107,6 +107,28 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
     if (longest_ > walkCap) window_.resize(windowSize);
 }
 
+Matcher::Matcher(const Matcher& other)
+    : way_(other.way_),
+      longest_(other.longest_),
+      pairs_(other.pairs_),
+      replacements_(other.replacements_),
+      scan_(other.scan_),
+      forward_(other.forward_),
+      reversed_(other.reversed_),
+      reversedFail_(other.reversedFail_),
+      shortest_(other.shortest_),
+      automaton_(other.automaton_) {
+    void* const mapped = mmap(nullptr, firstTwoBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    firstTwo_.reset(static_cast<std::uint32_t*>(mapped));
+    // Only the rows of start bytes were written: the others stay untouched here too.
+    for (unsigned c = 0; c < 256; ++c) {
+        if (forward_.rootNext[c] == 0) continue;
+        std::memcpy(firstTwo_.get() + (c << 8), other.firstTwo_.get() + (c << 8), 256 * sizeof(std::uint32_t));
+    }
+    if (longest_ > walkCap) window_.resize(windowSize);
+}
+
 // The scratch grows with the blocks decided, up to what a whole span (and a window begun in it)
 // needs, so that a matcher used on short blocks only never touches the rest.
 void Matcher::reserveFor(std::size_t bytes) {

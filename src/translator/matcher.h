@@ -58,6 +58,9 @@ public:
     static_assert(spanSize % ForwardAutomaton::group == 0, "full spans run the automaton without a serial rest");
 
     explicit Matcher(const SubstitutionTable& table, Way way = Way::adaptive);
+    // The same tables with a scratch of its own: a matcher that decides on another thread.
+    Matcher(const Matcher& other);
+    Matcher& operator=(const Matcher&) = delete;
 
     std::size_t longest() const { return longest_; }  // 0 for an empty table
     // The most bytes at a block's end that may wait for more input: longest() - 1, or 0.

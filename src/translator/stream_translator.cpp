@@ -1,6 +1,7 @@
 // The block loop: the matcher's decisions for the buffered input, the bytes between them
 // copied and each decided occurrence replaced, in one place; the undecided tail is carried to
-// the next block (with two threads, by the deciding thread).
+// the next block (with deciding threads, each block begins with the input's bytes before it and
+// starts to be copied where the decisions of the one before ended).
 #include "translator/stream_translator.h"
 
 #include <algorithm>
@@ -32,52 +33,55 @@ void StreamTranslator::emitLong(const unsigned char* bytes, std::size_t n) {
 }
 
 StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads,
-                                   double secondThreadFrom)
+                                   std::size_t deciders, double decidersFrom)
     : matcher_(matcher),
       sink_(sink),
       blockSize_(blockSize),
-      secondAsNeeded_(threads == Threads::asNeeded),
-      secondThreadFrom_(secondThreadFrom),
+      decidersAsNeeded_(threads == Threads::asNeeded),
+      deciderCount_(deciders),
+      decidersFrom_(decidersFrom),
       out_(std::max<std::size_t>(blockSize, 2 * SubstitutionTable::longestSequence) + smallCopy) {
-    assert(blockSize > 0 && blockSize <= maxBlockSize);
-    if (threads == Threads::two) {
-        decider_ = std::make_unique<DecidingThread>(matcher, blockSize);
+    assert(blockSize > 0 && blockSize <= maxBlockSize && deciders > 0);
+    if (threads == Threads::several) {
+        deciders_ = std::make_unique<DecidingThreads>(matcher, blockSize, deciders);
     } else {
         in_.resize(blockSize + matcher.reach() + Matcher::slack);
     }
 }
 
 std::span<unsigned char> StreamTranslator::space() {
-    if (decider_) return decider_->space();
+    if (deciders_) return deciders_->space();
     return {in_.data() + carried_, blockSize_};
 }
 
 void StreamTranslator::commit(std::size_t n) {
-    if (decider_) {
-        assert(n <= decider_->space().size());
-        decider_->handOver(n, false);
+    if (deciders_) {
+        assert(n <= deciders_->space().size());
+        deciders_->handOver(n, false);
         copyDecided();
         return;
     }
     assert(n <= blockSize_);
     carried_ += n;
     const MatcherTime time = translateBuffered(false);
-    if (!secondAsNeeded_) return;
-    secondAsNeeded_ = false;
+    if (!decidersAsNeeded_) return;
+    decidersAsNeeded_ = false;
     // A block shorter than the rest is the input's last, most likely.
     const double nanoseconds = std::chrono::duration<double, std::nano>(time.taken).count();
-    if (n == blockSize_ && nanoseconds >= secondThreadFrom_ * static_cast<double>(time.bytes)) takeSecondThread();
+    if (n == blockSize_ && nanoseconds >= decidersFrom_ * static_cast<double>(time.bytes)) {
+        takeDeciders();
+    }
 }
 
-void StreamTranslator::takeSecondThread() {
+void StreamTranslator::takeDeciders() {
     try {
-        decider_ = std::make_unique<DecidingThread>(matcher_, twoThreadBlockSize);
+        deciders_ = std::make_unique<DecidingThreads>(matcher_, threadBlockSize, deciderCount_);
     } catch (const std::system_error&) {
         return;  // no thread to be had: this one goes on alone
     }
     // The carried bytes are a block of their own, which waits whole for the next.
-    std::memcpy(decider_->space().data(), in_.data(), carried_);
-    decider_->handOver(carried_, false);
+    std::memcpy(deciders_->space().data(), in_.data(), carried_);
+    deciders_->handOver(carried_, false);
     carried_ = 0;
     copyDecided();
 }
@@ -93,8 +97,8 @@ void StreamTranslator::feed(std::span<const unsigned char> bytes) {
 }
 
 void StreamTranslator::finish() {
-    if (decider_) {
-        decider_->handOver(0, true);
+    if (deciders_) {
+        deciders_->handOver(0, true);
         copyDecided();
     } else {
         translateBuffered(true);
@@ -110,10 +114,10 @@ StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
     MatcherTime time{};
     std::size_t from = 0;
     for (bool first = true;; first = false) {
-        const Clock::time_point start = secondAsNeeded_ ? Clock::now() : Clock::time_point{};
+        const Clock::time_point start = decidersAsNeeded_ ? Clock::now() : Clock::time_point{};
         const Matcher::Decided decided = matcher_.decide(block, from);
         // Not the first call, which makes the matcher's scratch.
-        if (secondAsNeeded_ && !first) {
+        if (decidersAsNeeded_ && !first) {
             time.taken += Clock::now() - start;
             time.bytes += decided.to - from;
         }
@@ -128,9 +132,10 @@ StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
 }
 
 void StreamTranslator::copyDecided() {
-    while (const std::optional<DecidingThread::Decided> block = decider_->toCopy()) {
-        emit(block->bytes, block->decisions, 0, block->to);
-        decider_->copied();
+    while (const std::optional<DecidingThreads::Decided> block = deciders_->toCopy()) {
+        emit(block->bytes, block->first, block->from, block->join);
+        emit(block->bytes, block->second, block->join, block->to);
+        deciders_->copied();
     }
 }
 

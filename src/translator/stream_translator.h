@@ -1,9 +1,9 @@
 // The translation itself, fed with blocks of input and told when the input ends; it knows no
 // files. The matcher decides each block; bytes whose match cannot be decided yet (at most
 // longest-1 of them) are carried to the next block; the translated bytes go out through a
-// ByteSink in large pieces. With two threads, blocks are decided on a thread of its own while
-// those before them are copied and handed to the sink and the next is read; the bytes that
-// come out are the same either way.
+// ByteSink in large pieces. With several threads, blocks are decided on threads of their own
+// (deciding_threads.h) while those before them are copied and handed to the sink and the next
+// is read; the bytes that come out are the same either way.
 #pragma once
 
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "translator/deciding_thread.h"
+#include "translator/deciding_threads.h"
 #include "translator/matcher.h"
 #include "translator/raw_buffer.h"
 
@@ -27,23 +27,28 @@ class StreamTranslator {
 public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
     static constexpr std::size_t maxBlockSize = std::size_t{1} << 30;
-    // With two threads the decisions of up to three whole blocks are kept at once: smaller
+    // With deciding threads the decisions of a few whole blocks are kept at once: smaller
     // blocks keep them small (at most one a byte) and the hand-overs still rare.
-    static constexpr std::size_t twoThreadBlockSize = std::size_t{1} << 18;
-    // asNeeded: one thread for the first block, and a second from the next block on when the
-    // matcher took long enough over the first for the second thread to pay (a table whose start
-    // bytes the input lacks, say, takes a scan that the hand-overs would cost more than).
-    enum class Threads { one, two, asNeeded };
-    // A second thread pays when the matcher takes at least this long over a byte of the first
+    static constexpr std::size_t threadBlockSize = std::size_t{1} << 18;
+    // More deciding threads than this do not pay: with three, reading and writing is what the
+    // translation waits for, on the machine this was measured on, even for the slowest tables.
+    static constexpr std::size_t mostDeciders = 3;
+    // several: the blocks are decided on `deciders` threads of their own. asNeeded: this thread
+    // decides the first block, and the deciding threads take over from the next block on when
+    // the matcher took long enough over the first for them to pay (a table whose start bytes the
+    // input lacks, say, takes a scan that the hand-overs would cost more than).
+    enum class Threads { one, several, asNeeded };
+    // Deciding threads pay when the matcher takes at least this long over a byte of the first
     // block: a scan for start bytes that do not occur takes 0.1 to 0.15 ns on the machine this
     // was measured on, a sparse table on text 0.3, the automaton 1 to 1.6.
-    static constexpr double secondThreadNanosecondsPerByte = 0.2;
+    static constexpr double decidersFromNanosecondsPerByte = 0.2;
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
-                     Threads threads = Threads::one, double secondThreadFrom = secondThreadNanosecondsPerByte);
+                     Threads threads = Threads::one, std::size_t deciders = 1,
+                     double decidersFrom = decidersFromNanosecondsPerByte);
 
-    // Where the next block is to be read: blockSize bytes (twoThreadBlockSize once a second
-    // thread was taken on).
+    // Where the next block is to be read: blockSize bytes (threadBlockSize once deciding
+    // threads were taken on).
     std::span<unsigned char> space();
     // The first n bytes of space() are the next input.
     void commit(std::size_t n);
@@ -60,9 +65,9 @@ private:
         std::size_t bytes;
     };
     MatcherTime translateBuffered(bool atEnd);
-    // Hands the carried bytes to a new second thread, unless no thread is to be had.
-    void takeSecondThread();
-    // Two threads: copies the decided blocks that must be copied before the next is read (all
+    // Hands the carried bytes to new deciding threads, unless no thread is to be had.
+    void takeDeciders();
+    // Deciding threads: copies the decided blocks that must be copied before the next is read (all
     // of them after the last).
     void copyDecided();
     // The one place where output is made: the bytes of in[from, to) are copied, each decided
@@ -74,14 +79,15 @@ private:
     Matcher& matcher_;
     ByteSink& sink_;
     std::size_t blockSize_;
-    bool secondAsNeeded_;      // before the first block's end, with Threads::asNeeded
-    double secondThreadFrom_;  // nanoseconds a byte
+    bool decidersAsNeeded_;  // before the first block's end, with Threads::asNeeded
+    std::size_t deciderCount_;
+    double decidersFrom_;  // nanoseconds a byte
     // One thread: the input, the bytes carried from the block before first.
     RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;
     RawBuffer<unsigned char> out_;
     std::size_t outUsed_ = 0;
-    // Two threads: the input buffers and the thread. Last, so that it goes first, while the
-    // output it may still be copied into exists.
-    std::unique_ptr<DecidingThread> decider_;
+    // Deciding threads: the input buffers and the threads. Last, so that they go first, while
+    // the output the blocks they decide are copied into exists.
+    std::unique_ptr<DecidingThreads> deciders_;
 };

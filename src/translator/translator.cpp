@@ -1,10 +1,13 @@
 // translate: file 1 through the stream translator into file 3, in blocks (an input of more than
-// one block may be decided on a second thread, when the process may use two processors and
-// the first block shows that it pays), then the output is cut after its last byte. Refuses to overwrite its own input; a failed read or write ends the
+// one block may be decided on deciding threads, when the process may use two processors or
+// more and the first block shows that it pays), then the output is cut after its last byte.
+// Refuses to overwrite its own input; a failed read or write ends the
 // program with its message and status 1; a terminating signal, taken between blocks or when it
 // cuts short a write that waits (a pipe nobody reads), ends it with its message, the output cut
 // after what was written, and status 128 + the signal.
 #include "translator/translator.h"
+
+#include <algorithm>
 
 #include <cassert>
 #include <span>
@@ -91,13 +94,18 @@ void translate(RunState& state, Console& console) {
 
     Matcher matcher(state.substitutions);
     OutputFileSink sink(output);
-    // A second thread is worth a look when there is more than one block to decide, the table has
-    // pairs (else there is nothing to decide) and the process may use two processors.
-    const bool second = matcher.longest() > 0 &&
-                        state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize) &&
-                        processorsUsable() > 1;
+    // Deciding threads are worth a look when there is more than one block to decide, the table
+    // has pairs (else there is nothing to decide) and the process may use two processors or more:
+    // one for this thread, which reads, copies and writes, the others for them.
+    const int processors = processorsUsable();
+    const bool deciding = matcher.longest() > 0 &&
+                          state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize) &&
+                          processors > 1;
+    const std::size_t deciders =
+        std::min(StreamTranslator::mostDeciders, static_cast<std::size_t>(std::max(processors - 1, 1)));
     StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
-                                second ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one);
+                                deciding ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one,
+                                deciders);
     std::int64_t position = 1;
     for (;;) {
         if (const int number = SignalWatch::pending(); number != 0) {

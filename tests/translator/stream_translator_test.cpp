@@ -135,14 +135,18 @@ TEST(StreamTranslator, AgreesWithTheModelOnRandomTables) {
                 ASSERT_EQ(hex(translateBytes(table, input, blockSize, way)), hex(expected))
                     << "seed " << seed << ", block size " << blockSize << ", " << wayName(way);
             }
-            // Decided on a thread of its own, block by block (each hand-over a wait: not byte by byte).
+            // Decided on threads of their own, block by block (each hand-over a wait: not byte by
+            // byte), on one thread and on three that finish in any order.
             for (std::size_t blockSize : {std::size_t{61}, std::size_t{1000}}) {
-                ASSERT_EQ(hex(translateBytes(table, input, blockSize, way, Threads::two)), hex(expected))
-                    << "seed " << seed << ", block size " << blockSize << ", " << wayName(way) << ", two threads";
+                for (std::size_t deciders : {1, 3})
+                    ASSERT_EQ(hex(translateBytes(table, input, blockSize, way, Threads::several, deciders)),
+                              hex(expected))
+                        << "seed " << seed << ", block size " << blockSize << ", " << wayName(way) << ", "
+                        << deciders << " deciding threads";
             }
-            // One thread for the first block, then the second with what the first left waiting.
-            ASSERT_EQ(hex(translateBytes(table, input, 61, way, Threads::asNeeded)), hex(expected))
-                << "seed " << seed << ", " << wayName(way) << ", a second thread after the first block";
+            // This thread for the first block, then the deciding threads with what it left waiting.
+            ASSERT_EQ(hex(translateBytes(table, input, 61, way, Threads::asNeeded, 2)), hex(expected))
+                << "seed " << seed << ", " << wayName(way) << ", deciding threads after the first block";
         }
     }
 }
@@ -226,9 +230,10 @@ TEST(StreamTranslator, AgreesWithTheModelOnWideTables) {
                     EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize, way), expected), "equal")
                         << shape.pairs << " pairs, " << shape.startBytes << " start bytes, seed " << seed << " ("
                         << wayName(way) << ", block size " << blockSize << ")";
-                EXPECT_EQ(firstDifference(translateBytes(table, input, 1000, way, Threads::two), expected), "equal")
+                EXPECT_EQ(firstDifference(translateBytes(table, input, 1000, way, Threads::several, 3), expected),
+                          "equal")
                     << shape.pairs << " pairs, " << shape.startBytes << " start bytes, seed " << seed << " ("
-                    << wayName(way) << ", two threads)";
+                    << wayName(way) << ", deciding threads)";
             }
         }
     }
@@ -253,14 +258,14 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
             translator.finish();
             EXPECT_EQ(hex(sink.bytes), hex(expected)) << "split at " << split << ", automaton " << matcher.hasAutomaton();
         }
-        // With two threads the deciding thread moves the bytes that wait for the next block, and
-        // a second thread taken on after the first block starts with them: blocks of every size
-        // up to past the longest sequence.
+        // With deciding threads each block begins with the input's bytes before it and is
+        // copied from where the one before ended, and threads taken on after the first block
+        // start with what it left waiting: blocks of every size up to past the longest sequence.
         for (std::size_t blockSize = 1; blockSize <= 40; ++blockSize) {
-            for (Threads threads : {Threads::two, Threads::asNeeded})
-                EXPECT_EQ(hex(translateBytes(table, input, blockSize, way, threads)), hex(expected))
+            for (Threads threads : {Threads::several, Threads::asNeeded})
+                EXPECT_EQ(hex(translateBytes(table, input, blockSize, way, threads, 2)), hex(expected))
                     << "block size " << blockSize << ", " << wayName(way) << ", "
-                    << (threads == Threads::two ? "two threads" : "a second thread after the first block");
+                    << (threads == Threads::several ? "deciding threads" : "deciding threads after the first block");
         }
     }
 }
@@ -268,7 +273,7 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
 // A sink that fails (a full disk) while the next block is being decided on the other thread:
 // the failure comes out of the call that wrote, what came before it is the translation's
 // beginning, and the translator goes without waiting for ever or leaving its thread running.
-TEST(StreamTranslator, AFailingSinkStopsTheTwoThreadTranslation) {
+TEST(StreamTranslator, AFailingSinkStopsTheDecidingThreads) {
     class FailingSink : public ByteSink {
     public:
         void put(std::span<const unsigned char> b) override {
@@ -288,7 +293,7 @@ TEST(StreamTranslator, AFailingSinkStopsTheTwoThreadTranslation) {
         Matcher matcher(table, matcherWay(way));
         FailingSink sink;
         {
-            StreamTranslator translator(matcher, sink, 1000, Threads::two);
+            StreamTranslator translator(matcher, sink, 1000, Threads::several, 3);
             EXPECT_THROW(
                 {
                     translator.feed({input.data(), input.size()});

@@ -51,11 +51,12 @@ using Threads = StreamTranslator::Threads;
 // The input fed in pieces of `blockSize` bytes (the core's own block size).
 inline ByteString translateBytes(const SubstitutionTable& table, const ByteString& input,
                                  std::size_t blockSize = StreamTranslator::defaultBlockSize,
-                                 Way way = Way::adaptive, Threads threads = Threads::one) {
+                                 Way way = Way::adaptive, Threads threads = Threads::one,
+                                 std::size_t deciders = 1) {
     Matcher matcher(table, matcherWay(way));
     CollectingSink sink;
-    // As needed: always, so that the second thread takes over after the first block.
-    StreamTranslator translator(matcher, sink, blockSize, threads, 0);
+    // As needed: always, so that the deciding threads take over after the first block.
+    StreamTranslator translator(matcher, sink, blockSize, threads, deciders, 0);
     translator.feed({input.data(), input.size()});
     translator.finish();
     return sink.bytes;

@@ -1,0 +1,208 @@
+// The deciding threads: blocks counted as they are handed over, taken by a thread and copied, the
+// counts and each block's "decided" under one mutex; a hand-over wakes a thread, a decided block
+// the caller.
+// Mending a block's start is the caller's, in toCopy.
+#include "translator/deciding_threads.h"
+
+#include <algorithm>
+#include <cassert>
+#include <csignal>
+#include <cstring>
+
+#include <pthread.h>
+
+void DecisionList::append(std::span<const Matcher::Decision> more) {
+    if (count_ + more.size() > list_.size()) list_.resize(std::max(2 * list_.size(), count_ + more.size()));
+    if (!more.empty()) std::memcpy(list_.data() + count_, more.data(), more.size_bytes());
+    count_ += more.size();
+}
+
+namespace {
+
+using Decision = Matcher::Decision;
+
+// A block's first try at mending decides this many bytes past the point it starts from.
+constexpr std::size_t mendWindow = 4096;
+
+// Decides the block from `from` on, appending to `list`; returns where the bytes begin that wait
+// for more input (block.end when none do).
+std::size_t decideInto(Matcher& matcher, const Matcher::Block& block, std::size_t from, DecisionList& list) {
+    for (;;) {
+        const Matcher::Decided decided = matcher.decide(block, from);
+        list.append(decided.decisions);
+        from = decided.to;
+        if (decided.finished) return from;
+    }
+}
+
+std::size_t endOf(const Decision& d) { return std::size_t{d.position} + d.length; }
+
+// The first position from `from` on that both chains of decisions decide from, each position
+// outside the occurrences of one (or at the start of one) being where it decides next: `one`
+// decides every such position up to oneTo, `other` from `from` up to otherTo. None when the
+// first such position is beyond either.
+std::optional<std::size_t> meeting(std::span<const Decision> one, std::size_t oneTo, std::span<const Decision> other,
+                                   std::size_t from, std::size_t otherTo) {
+    const std::size_t upTo = std::min(oneTo, otherTo);
+    std::size_t at = from;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        bool moved = false;
+        while (i < one.size() && endOf(one[i]) <= at) ++i;
+        if (i < one.size() && one[i].position < at) {
+            at = endOf(one[i]);
+            moved = true;
+        }
+        while (j < other.size() && endOf(other[j]) <= at) ++j;
+        if (j < other.size() && other[j].position < at) {
+            at = endOf(other[j]);
+            moved = true;
+        }
+        if (at > upTo) return std::nullopt;
+        if (!moved) return at;
+    }
+}
+
+// The decisions from the first that begins at `at` or later.
+std::span<const Decision> fromPosition(std::span<const Decision> decisions, std::size_t at) {
+    const auto first = std::partition_point(decisions.begin(), decisions.end(),
+                                            [at](const Decision& d) { return d.position < at; });
+    return decisions.subspan(static_cast<std::size_t>(first - decisions.begin()));
+}
+
+}  // namespace
+
+DecidingThreads::DecidingThreads(Matcher& matcher, std::size_t blockSize, std::size_t threads)
+    : matcher_(matcher), blockSize_(blockSize), reach_(matcher.reach()), buffers_(threads + 2), slots_(buffers_) {
+    assert(threads > 0);
+    for (Slot& slot : slots_) slot.buffer.resize(reach_ + blockSize + Matcher::slack);
+    for (std::size_t t = 0; t < threads; ++t) matchers_.emplace_back(matcher);
+    // The threads start with every signal blocked, so that each one reaches the thread whose
+    // waiting reads and writes it must cut short.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+        for (Matcher& own : matchers_) threads_.emplace_back([this, &own] { serve(own); });
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+DecidingThreads::~DecidingThreads() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();  // after the blocks in hand are decided
+}
+
+std::span<unsigned char> DecidingThreads::space() {
+    return {slots_[handed_ % buffers_].buffer.data() + reach_, blockSize_};
+}
+
+void DecidingThreads::handOver(std::size_t n, bool last) {
+    Slot& slot = slots_[handed_ % buffers_];
+    // The input's last bytes before the block, from the block before (which holds the ones
+    // before it in the same way): its buffer is read into again only after this one is handed.
+    slot.before = 0;
+    if (handed_ > 0) {
+        Slot& previous = slots_[(handed_ - 1) % buffers_];
+        slot.before = std::min(reach_, previous.end());
+        std::memcpy(slot.buffer.data() + reach_ - slot.before,
+                    previous.bytes(reach_) + previous.end() - slot.before, slot.before);
+    }
+    slot.read = n;
+    slot.last = last;
+    {
+        std::lock_guard lock(mutex_);
+        ++handed_;
+        lastHanded_ = last;
+    }
+    work_.notify_one();
+}
+
+std::optional<DecidingThreads::Decided> DecidingThreads::toCopy() {
+    std::unique_lock lock(mutex_);
+    if (copied_ == handed_) return std::nullopt;
+    Slot& slot = slots_[copied_ % buffers_];
+    // The next block goes where block handed_ - buffers_ was: that one must have been copied.
+    const bool must = lastHanded_ || copied_ + buffers_ <= handed_;
+    if (!must && !slot.decided) return std::nullopt;
+    decided_.wait(lock, [&slot] { return slot.decided; });
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    lock.unlock();
+    // Where the decisions of the block before ended, in this block's bytes.
+    assert(waiting_ <= slot.before);
+    const Decided decided = mend(slot, slot.before - waiting_);
+    waiting_ = slot.end() - decided.to;
+    return decided;
+}
+
+DecidingThreads::Decided DecidingThreads::mend(Slot& slot, std::size_t from) {
+    const unsigned char* const bytes = slot.bytes(reach_);
+    const std::span<const Decision> theirs = slot.list.decisions();
+    // The thread's decisions from the first that ends after `from`: when that one does not
+    // begin before it, the thread decided from `from` too.
+    const std::span<const Decision> after = theirs.subspan(static_cast<std::size_t>(
+        std::partition_point(theirs.begin(), theirs.end(), [from](const Decision& d) { return endOf(d) <= from; }) -
+        theirs.begin()));
+    if (from <= slot.to && (after.empty() || after.front().position >= from)) {
+        return {bytes, from, {}, from, after, slot.to};
+    }
+    ++mended_;
+    mendedList_.clear();
+    const std::size_t end = slot.end();
+    const Matcher::Block block = matcher_.blockOver(bytes, end, slot.last);
+    // First a window past `from`: its positions before its limit are decided as in the block.
+    const bool windowed = end - from > mendWindow + reach_;
+    const Matcher::Block window = windowed ? matcher_.blockOver(bytes, from + mendWindow + reach_, false) : block;
+    std::size_t to = decideInto(matcher_, window, from, mendedList_);
+    if (const std::optional<std::size_t> join = meeting(after, slot.to, mendedList_.decisions(), from, to)) {
+        const std::span<const Decision> ours = mendedList_.decisions();
+        const std::span<const Decision> before = ours.first(ours.size() - fromPosition(ours, *join).size());
+        return {bytes, from, before, *join, fromPosition(after, *join), slot.to};
+    }
+    ++redecided_;
+    if (windowed) to = decideInto(matcher_, block, to, mendedList_);
+    return {bytes, from, mendedList_.decisions(), to, {}, to};
+}
+
+void DecidingThreads::copied() {
+    std::lock_guard lock(mutex_);
+    slots_[copied_ % buffers_].decided = false;
+    ++copied_;
+}
+
+void DecidingThreads::serve(Matcher& matcher) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [this] { return stopping_ || begun_ < handed_; });
+        if (stopping_) return;
+        Slot& slot = slots_[begun_ % buffers_];
+        ++begun_;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            slot.list.clear();
+            slot.to = decideInto(matcher, matcher.blockOver(slot.bytes(reach_), slot.end(), slot.last), 0, slot.list);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        slot.failure = failure;
+        slot.decided = true;
+        decided_.notify_one();  // only the caller waits for it
+    }
+}

@@ -1,0 +1,123 @@
+// The matcher on threads of their own, so that blocks are decided while the ones before them are
+// copied and written, several blocks at once: the translation then takes about as long as the
+// reading and writing instead of as long as the deciding. It owns the input buffers, the threads
+// (each with a copy of the matcher) and the hand-overs; the caller reads each block into
+// space(), hands it over, and copies the decided blocks in order.
+//
+// Each block is decided on its own, so that no thread waits for the block before: its buffer
+// begins with the input's last reach() bytes before it, and a thread decides it from there as if
+// nothing before it were pending. Where the decisions before it really end is known once the
+// block before has been copied. When that point lies inside an occurrence the thread took,
+// toCopy decides on from there with the caller's matcher until both ways of deciding come to a
+// position that both decide from: from there on they agree, since what is decided at a position
+// depends only on the bytes from it on. In text that takes a word or two; where they never
+// meet, the rest of the block is decided again.
+//
+// Invariants: blocks are copied in the order they were handed over, each from where the
+// decisions of the one before it ended; at most `buffers` blocks are in hand at once (one being
+// read, the others waiting, being decided, or decided and not yet copied), and a buffer is read
+// into again only once its block was copied and the block after it took its last bytes. The
+// threads take no signal (they stay with the thread that reads, copies and writes), and they
+// are stopped and joined before the object goes, even when the caller leaves by an exception.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "translator/matcher.h"
+#include "translator/raw_buffer.h"
+
+// The decisions of a whole block, in order.
+class DecisionList {
+public:
+    std::span<const Matcher::Decision> decisions() const { return {list_.data(), count_}; }
+    void clear() { count_ = 0; }
+    void append(std::span<const Matcher::Decision> more);
+
+private:
+    RawBuffer<Matcher::Decision> list_;
+    std::size_t count_ = 0;
+};
+
+class DecidingThreads {
+public:
+    // `threads` threads deciding blocks of up to blockSize bytes; `matcher` is the caller's, used
+    // by toCopy.
+    DecidingThreads(Matcher& matcher, std::size_t blockSize, std::size_t threads);
+    ~DecidingThreads();
+    DecidingThreads(const DecidingThreads&) = delete;
+    DecidingThreads& operator=(const DecidingThreads&) = delete;
+
+    // Where the next block is to be read: blockSize bytes.
+    std::span<unsigned char> space();
+    // The first n bytes of space() are the next block; `last`: no input follows them.
+    void handOver(std::size_t n, bool last);
+    // A decided block, to be copied by the caller in the order given: bytes [from, join) with
+    // the first decisions (all within), then [join, to) with the second.
+    struct Decided {
+        const unsigned char* bytes;
+        std::size_t from;
+        std::span<const Matcher::Decision> first;
+        std::size_t join;
+        std::span<const Matcher::Decision> second;
+        std::size_t to;  // bytes from here on wait for the next block
+    };
+    // After handOver: the oldest block not yet copied when it is decided, or when it must be
+    // copied before space() is free again, or (after the last block) while any is left; none
+    // otherwise. Waits for it to be decided when it must; what a matcher threw deciding it is
+    // thrown here. The decisions stay valid until copied().
+    std::optional<Decided> toCopy();
+    // The block toCopy gave has been copied: its buffer may be read into again.
+    void copied();
+
+    // Blocks whose decisions were mended at their start, and those of them decided again to
+    // their end (for tests and measurements).
+    std::size_t mended() const { return mended_; }
+    std::size_t redecided() const { return redecided_; }
+
+private:
+    struct Slot {
+        RawBuffer<unsigned char> buffer;  // reach bytes of room, the block, the slack
+        std::size_t before = 0;           // the input's bytes before the block, in front of it
+        std::size_t read = 0;
+        bool last = false;
+        bool decided = false;  // under mutex_
+        std::size_t to = 0;
+        DecisionList list;
+        std::exception_ptr failure;
+        unsigned char* bytes(std::size_t reach) { return buffer.data() + reach - before; }
+        std::size_t end() const { return before + read; }
+    };
+    void serve(Matcher& matcher);
+    Decided mend(Slot& slot, std::size_t from);
+
+    Matcher& matcher_;
+    std::size_t blockSize_;
+    std::size_t reach_;
+    std::size_t buffers_;
+    std::vector<Slot> slots_;  // block k in slots_[k % buffers_]
+    std::deque<Matcher> matchers_;  // one a thread
+    // The caller's, between toCopy and copied: the decisions mended, and how many bytes of the
+    // block copied last wait for the next.
+    DecisionList mendedList_;
+    std::size_t waiting_ = 0;
+    std::size_t mended_ = 0;
+    std::size_t redecided_ = 0;
+    std::mutex mutex_;
+    std::condition_variable work_;     // a block was handed over, or the threads are to stop
+    std::condition_variable decided_;  // a block was decided
+    // Counts of blocks, under mutex_: handed over, taken by a thread, copied by the caller.
+    std::size_t handed_ = 0;
+    std::size_t begun_ = 0;
+    std::size_t copied_ = 0;
+    bool lastHanded_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;  // last: they start once everything above is made
+};
