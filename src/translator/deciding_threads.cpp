@@ -23,6 +23,8 @@ using Decision = Matcher::Decision;
 
 // A block's first try at mending decides this many bytes past the point it starts from.
 constexpr std::size_t mendWindow = 4096;
+// A thread makes a block's output this many decisions at a time.
+constexpr std::size_t makeBatch = 1024;
 
 // Decides the block from `from` on, appending to `list`; returns where the bytes begin that wait
 // for more input (block.end when none do).
@@ -74,9 +76,16 @@ std::span<const Decision> fromPosition(std::span<const Decision> decisions, std:
 }  // namespace
 
 DecidingThreads::DecidingThreads(Matcher& matcher, std::size_t blockSize, std::size_t threads)
-    : matcher_(matcher), blockSize_(blockSize), reach_(matcher.reach()), buffers_(threads + 2), slots_(buffers_) {
+    : matcher_(matcher),
+      blockSize_(blockSize),
+      reach_(matcher.reach()),
+      buffers_(threads + 2),
+      threadsMake_(threads > 1) {
     assert(threads > 0);
-    for (Slot& slot : slots_) slot.buffer.resize(reach_ + blockSize + Matcher::slack);
+    for (std::size_t k = 0; k < buffers_; ++k) {
+        slots_.emplace_back(blockSize, matcher);
+        slots_.back().buffer.resize(reach_ + blockSize + Matcher::slack);
+    }
     for (std::size_t t = 0; t < threads; ++t) matchers_.emplace_back(matcher);
     // The threads start with every signal blocked, so that each one reaches the thread whose
     // waiting reads and writes it must cut short.
@@ -133,56 +142,95 @@ void DecidingThreads::handOver(std::size_t n, bool last) {
     work_.notify_one();
 }
 
-std::optional<DecidingThreads::Decided> DecidingThreads::toCopy() {
+bool DecidingThreads::copyTo(OutputBuffer& out) {
     std::unique_lock lock(mutex_);
-    if (copied_ == handed_) return std::nullopt;
+    if (copied_ == handed_) return false;
     Slot& slot = slots_[copied_ % buffers_];
     // The next block goes where block handed_ - buffers_ was: that one must have been copied.
     const bool must = lastHanded_ || copied_ + buffers_ <= handed_;
-    if (!must && !slot.decided) return std::nullopt;
+    if (!must && !slot.decided) return false;
     decided_.wait(lock, [&slot] { return slot.decided; });
     if (slot.failure) std::rethrow_exception(slot.failure);
     lock.unlock();
     // Where the decisions of the block before ended, in this block's bytes.
     assert(waiting_ <= slot.before);
-    const Decided decided = mend(slot, slot.before - waiting_);
-    waiting_ = slot.end() - decided.to;
-    return decided;
+    copyFrom(slot, slot.before - waiting_, out);
+    lock.lock();
+    slot.decided = false;
+    ++copied_;
+    return true;
 }
 
-DecidingThreads::Decided DecidingThreads::mend(Slot& slot, std::size_t from) {
+void DecidingThreads::copyFrom(Slot& slot, std::size_t from, OutputBuffer& out) {
     const unsigned char* const bytes = slot.bytes(reach_);
+    const std::size_t end = slot.end();
     const std::span<const Decision> theirs = slot.list.decisions();
     // The thread's decisions from the first that ends after `from`: when that one does not
     // begin before it, the thread decided from `from` too.
     const std::span<const Decision> after = theirs.subspan(static_cast<std::size_t>(
         std::partition_point(theirs.begin(), theirs.end(), [from](const Decision& d) { return endOf(d) <= from; }) -
         theirs.begin()));
-    if (from <= slot.to && (after.empty() || after.front().position >= from)) {
-        return {bytes, from, {}, from, after, slot.to};
-    }
-    ++mended_;
-    mendedList_.clear();
-    const std::size_t end = slot.end();
-    const Matcher::Block block = matcher_.blockOver(bytes, end, slot.last);
-    // First a window past `from`: its positions before its limit are decided as in the block.
-    const bool windowed = end - from > mendWindow + reach_;
-    const Matcher::Block window = windowed ? matcher_.blockOver(bytes, from + mendWindow + reach_, false) : block;
-    std::size_t to = decideInto(matcher_, window, from, mendedList_);
-    if (const std::optional<std::size_t> join = meeting(after, slot.to, mendedList_.decisions(), from, to)) {
+    std::size_t join = from;  // the thread's decisions hold from here on
+    if (from > slot.to || (!after.empty() && after.front().position < from)) {
+        ++mended_;
+        mendedList_.clear();
+        const Matcher::Block block = matcher_.blockOver(bytes, end, slot.last);
+        // First a window past `from`: its positions before its limit are decided as in the block.
+        const bool windowed = end - from > mendWindow + reach_;
+        const Matcher::Block window =
+            windowed ? matcher_.blockOver(bytes, from + mendWindow + reach_, false) : block;
+        std::size_t to = decideInto(matcher_, window, from, mendedList_);
         const std::span<const Decision> ours = mendedList_.decisions();
-        const std::span<const Decision> before = ours.first(ours.size() - fromPosition(ours, *join).size());
-        return {bytes, from, before, *join, fromPosition(after, *join), slot.to};
+        const std::optional<std::size_t> meets = meeting(after, slot.to, ours, from, to);
+        if (!meets) {
+            ++redecided_;
+            if (windowed) to = decideInto(matcher_, block, to, mendedList_);
+            out.emit(bytes, mendedList_.decisions(), from, to);
+            waiting_ = end - to;
+            return;
+        }
+        join = *meets;
+        out.emit(bytes, ours.first(ours.size() - fromPosition(ours, join).size()), from, join);
     }
-    ++redecided_;
-    if (windowed) to = decideInto(matcher_, block, to, mendedList_);
-    return {bytes, from, mendedList_.decisions(), to, {}, to};
+    const std::span<const Decision> rest = fromPosition(after, join);
+    if (join <= slot.madeFrom) {
+        // The thread's own output from madeFrom to madeTo, the decisions around it copied here.
+        const std::span<const Decision> made = fromPosition(rest, slot.madeFrom);
+        out.emit(bytes, rest.first(rest.size() - made.size()), join, slot.madeFrom);
+        out.put(slot.made.held());
+        out.emit(bytes, fromPosition(made, slot.madeTo), slot.madeTo, slot.to);
+    } else {
+        out.emit(bytes, rest, join, slot.to);
+    }
+    waiting_ = end - slot.to;
 }
 
-void DecidingThreads::copied() {
-    std::lock_guard lock(mutex_);
-    slots_[copied_ % buffers_].decided = false;
-    ++copied_;
+void DecidingThreads::decideAndMake(Matcher& matcher, Slot& slot) const {
+    unsigned char* const bytes = slot.bytes(reach_);
+    slot.list.clear();
+    slot.to = decideInto(matcher, matcher.blockOver(bytes, slot.end(), slot.last), 0, slot.list);
+    // The output from the first position it decides from in the block's own bytes, in batches
+    // of decisions until it is as long as the block: a table that makes much more of each byte
+    // leaves the rest to the caller instead of growing the output without bound.
+    slot.made.clear();
+    if (!threadsMake_) {
+        slot.madeFrom = slot.madeTo = slot.to;
+        return;
+    }
+    const std::span<const Decision> decisions = slot.list.decisions();
+    std::span<const Decision> rest = fromPosition(decisions, slot.before);
+    std::size_t at = slot.before;
+    if (rest.size() < decisions.size()) at = std::max(at, endOf(decisions[decisions.size() - rest.size() - 1]));
+    at = std::min(at, slot.to);
+    slot.madeFrom = at;
+    while (at < slot.to && slot.made.held().size() <= blockSize_) {
+        const std::size_t n = std::min(makeBatch, rest.size());
+        const std::size_t upTo = n < rest.size() ? rest[n].position : slot.to;
+        slot.made.emit(bytes, rest.first(n), at, upTo);
+        rest = rest.subspan(n);
+        at = upTo;
+    }
+    slot.madeTo = at;
 }
 
 void DecidingThreads::serve(Matcher& matcher) {
@@ -195,8 +243,7 @@ void DecidingThreads::serve(Matcher& matcher) {
         lock.unlock();
         std::exception_ptr failure;
         try {
-            slot.list.clear();
-            slot.to = decideInto(matcher, matcher.blockOver(slot.bytes(reach_), slot.end(), slot.last), 0, slot.list);
+            decideAndMake(matcher, slot);
         } catch (...) {
             failure = std::current_exception();
         }

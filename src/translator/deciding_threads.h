@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "translator/matcher.h"
+#include "translator/output_buffer.h"
 #include "translator/raw_buffer.h"
 
 // The decisions of a whole block, in order.
@@ -59,23 +60,11 @@ public:
     std::span<unsigned char> space();
     // The first n bytes of space() are the next block; `last`: no input follows them.
     void handOver(std::size_t n, bool last);
-    // A decided block, to be copied by the caller in the order given: bytes [from, join) with
-    // the first decisions (all within), then [join, to) with the second.
-    struct Decided {
-        const unsigned char* bytes;
-        std::size_t from;
-        std::span<const Matcher::Decision> first;
-        std::size_t join;
-        std::span<const Matcher::Decision> second;
-        std::size_t to;  // bytes from here on wait for the next block
-    };
-    // After handOver: the oldest block not yet copied when it is decided, or when it must be
-    // copied before space() is free again, or (after the last block) while any is left; none
-    // otherwise. Waits for it to be decided when it must; what a matcher threw deciding it is
-    // thrown here. The decisions stay valid until copied().
-    std::optional<Decided> toCopy();
-    // The block toCopy gave has been copied: its buffer may be read into again.
-    void copied();
+    // After handOver: copies the oldest block not yet copied into `out` when it is decided, or
+    // when it must be copied before space() is free again, or (after the last block) while any
+    // is left, and says so; says none otherwise. Waits for it to be decided when it must; what a
+    // matcher threw deciding it is thrown here.
+    bool copyTo(OutputBuffer& out);
 
     // Blocks whose decisions were mended at their start, and those of them decided again to
     // their end (for tests and measurements).
@@ -84,28 +73,43 @@ public:
 
 private:
     struct Slot {
+        explicit Slot(std::size_t blockSize, const Matcher& matcher)
+            : made(blockSize, matcher.replacements(), nullptr) {}
         RawBuffer<unsigned char> buffer;  // reach bytes of room, the block, the slack
         std::size_t before = 0;           // the input's bytes before the block, in front of it
         std::size_t read = 0;
         bool last = false;
         bool decided = false;  // under mutex_
+        // What the thread decided from the first byte in the buffer: the decisions, where they
+        // stop, and the output of bytes [madeFrom, madeTo) from them (madeFrom the first position
+        // from the block's own first byte on that it decides from).
         std::size_t to = 0;
         DecisionList list;
+        OutputBuffer made;
+        std::size_t madeFrom = 0;
+        std::size_t madeTo = 0;
         std::exception_ptr failure;
         unsigned char* bytes(std::size_t reach) { return buffer.data() + reach - before; }
         std::size_t end() const { return before + read; }
     };
     void serve(Matcher& matcher);
-    Decided mend(Slot& slot, std::size_t from);
+    // The thread's part: decides the block from the first byte in its buffer and makes its
+    // output from the block's own first byte on, as far as it goes.
+    void decideAndMake(Matcher& matcher, Slot& slot) const;
+    // Copies the block from `from` on: from its thread's decisions and output where they hold.
+    void copyFrom(Slot& slot, std::size_t from, OutputBuffer& out);
 
     Matcher& matcher_;
     std::size_t blockSize_;
     std::size_t reach_;
     std::size_t buffers_;
-    std::vector<Slot> slots_;  // block k in slots_[k % buffers_]
+    // Whether the threads make their blocks' output: with one, the caller makes it, since it
+    // would wait for the thread most of the time otherwise.
+    bool threadsMake_;
+    std::deque<Slot> slots_;  // block k in slots_[k % buffers_]
     std::deque<Matcher> matchers_;  // one a thread
-    // The caller's, between toCopy and copied: the decisions mended, and how many bytes of the
-    // block copied last wait for the next.
+    // The caller's: the decisions mended, and how many bytes of the block copied last wait for
+    // the next.
     DecisionList mendedList_;
     std::size_t waiting_ = 0;
     std::size_t mended_ = 0;

@@ -14,14 +14,8 @@
 
 #include "translator/deciding_threads.h"
 #include "translator/matcher.h"
+#include "translator/output_buffer.h"
 #include "translator/raw_buffer.h"
-
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    // Takes every byte or throws.
-    virtual void put(std::span<const unsigned char> bytes) = 0;
-};
 
 class StreamTranslator {
 public:
@@ -70,14 +64,7 @@ private:
     // Deciding threads: copies the decided blocks that must be copied before the next is read (all
     // of them after the last).
     void copyDecided();
-    // The one place where output is made: the bytes of in[from, to) are copied, each decided
-    // occurrence (all of them within) replaced.
-    void emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from, std::size_t to);
-    void emitLong(const unsigned char* bytes, std::size_t n);
-    void flushOut();
-
     Matcher& matcher_;
-    ByteSink& sink_;
     std::size_t blockSize_;
     bool decidersAsNeeded_;  // before the first block's end, with Threads::asNeeded
     std::size_t deciderCount_;
@@ -85,8 +72,7 @@ private:
     // One thread: the input, the bytes carried from the block before first.
     RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;
-    RawBuffer<unsigned char> out_;
-    std::size_t outUsed_ = 0;
+    OutputBuffer out_;
     // Deciding threads: the input buffers and the threads. Last, so that they go first, while
     // the output the blocks they decide are copied into exists.
     std::unique_ptr<DecidingThreads> deciders_;

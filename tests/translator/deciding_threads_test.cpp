@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "translator/deciding_threads.h"
+#include "translator/output_buffer.h"
 #include "translator_model.h"
 
 namespace {
@@ -17,29 +18,16 @@ struct Outcome {
     std::size_t redecided = 0;
 };
 
-// The input through the threads in blocks of blockSize, the output made from the decided blocks
-// directly (the bytes copied, each decision replaced by its pair's to-sequence).
+// The input through the threads in blocks of blockSize, copied into an output buffer.
 Outcome decideThrough(const SubstitutionTable& table, const ByteString& input, std::size_t blockSize,
-                  std::size_t threads) {
+                      std::size_t threads) {
     Matcher matcher(table);
+    CollectingSink sink;
+    OutputBuffer out(1000, matcher.replacements(), &sink);
     DecidingThreads deciders(matcher, blockSize, threads);
     Outcome run;
-    auto emit = [&](const unsigned char* bytes, std::span<const Matcher::Decision> decisions, std::size_t from,
-                    std::size_t to) {
-        for (const Matcher::Decision& d : decisions) {
-            run.out.append(bytes + from, bytes + d.position);
-            run.out += table.toSeq[d.pair];
-            from = d.position + d.length;
-        }
-        run.out.append(bytes + from, bytes + to);
-    };
     auto copy = [&] {
-        while (const std::optional<DecidingThreads::Decided> block = deciders.toCopy()) {
-            emit(block->bytes, block->first, block->from, block->join);
-            emit(block->bytes, block->second, block->join, block->to);
-            deciders.copied();
-            ++run.blocks;
-        }
+        while (deciders.copyTo(out)) ++run.blocks;
     };
     for (std::size_t at = 0; at < input.size(); at += blockSize) {
         const std::size_t n = std::min(blockSize, input.size() - at);
@@ -49,6 +37,8 @@ Outcome decideThrough(const SubstitutionTable& table, const ByteString& input, s
     }
     deciders.handOver(0, true);
     copy();
+    out.flush();
+    run.out = sink.bytes;
     run.mended = deciders.mended();
     run.redecided = deciders.redecided();
     return run;
@@ -102,6 +92,19 @@ TEST(DecidingThreads, BlocksShorterThanASequence) {
     for (int i = 0; i < 200; ++i) input += i % 3 == 0 ? text("abcdefgh") : text("xcdhab");
     const ByteString expected = modelTranslate(table, input);
     for (std::size_t blockSize = 1; blockSize <= 10; ++blockSize)
+        EXPECT_EQ(decideThrough(table, input, blockSize, 2).out, expected) << "block size " << blockSize;
+}
+
+// A table that makes much more of each byte than the byte: a thread makes its block's output
+// only up to about the block's length, and the rest is made from its decisions when the block
+// is copied.
+TEST(DecidingThreads, AnOutputMuchLongerThanItsBlock) {
+    const SubstitutionTable table = makeTable({{text("a"), ByteString(200, 'b')}, {text("ca"), text("Y")}});
+    ByteString input;
+    while (input.size() < 20000) input += text("aaacaaaaaaa");
+    const ByteString expected = modelTranslate(table, input);
+    ASSERT_GT(expected.size(), 100 * input.size());
+    for (std::size_t blockSize : {1, 7, 1000})
         EXPECT_EQ(decideThrough(table, input, blockSize, 2).out, expected) << "block size " << blockSize;
 }
 

@@ -1,0 +1,48 @@
+// The translated bytes on their way out, and the one place where output is made from input
+// bytes and the matcher's decisions: the bytes between decisions copied, each decided
+// occurrence replaced by its pair's to-sequence. With a sink, a full buffer goes to it and long
+// runs go to it directly; without one (a block's output made on a deciding thread) the buffer
+// grows to hold it all.
+//
+// Invariants: a fixed-size copy of Matcher::slack bytes is made only where the buffer has room
+// for all of it, so that short copies need no exact length; a sink gets the bytes in order, each once,
+// and the buffer is emptied before a sink is called, so that one that throws leaves nothing
+// half-delivered behind.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "translator/matcher.h"
+#include "translator/raw_buffer.h"
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Takes every byte or throws.
+    virtual void put(std::span<const unsigned char> bytes) = 0;
+};
+
+class OutputBuffer {
+public:
+    // Room for `capacity` bytes at first; `sink` may be null.
+    OutputBuffer(std::size_t capacity, Matcher::Replacements replacements, ByteSink* sink);
+
+    // The bytes of in[from, to), each decided occurrence (all of them within) replaced.
+    void emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from,
+              std::size_t to);
+    void put(std::span<const unsigned char> bytes);
+    // Hands what is held to the sink.
+    void flush();
+
+    std::span<const unsigned char> held() const { return {buffer_.data(), used_}; }
+    void clear() { used_ = 0; }
+
+private:
+    void putLong(const unsigned char* bytes, std::size_t n);
+
+    RawBuffer<unsigned char> buffer_;
+    std::size_t used_ = 0;
+    Matcher::Replacements replacements_;
+    ByteSink* sink_;
+};
