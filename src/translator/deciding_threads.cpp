@@ -1,7 +1,8 @@
 // The deciding threads: blocks counted as they are handed over, taken by a thread and copied, the
 // counts and each block's "decided" under one mutex; a hand-over wakes a thread, a decided block
 // the caller.
-// Mending a block's start is the caller's, in toCopy.
+// Mending a block's start is the caller's, in copyTo, and so is deciding blocks no thread has
+// begun when it would wait.
 #include "translator/deciding_threads.h"
 
 #include <algorithm>
@@ -79,8 +80,8 @@ DecidingThreads::DecidingThreads(Matcher& matcher, std::size_t blockSize, std::s
     : matcher_(matcher),
       blockSize_(blockSize),
       reach_(matcher.reach()),
-      buffers_(threads + 2),
-      threadsMake_(threads > 1) {
+      buffers_(2 * threads + 2),
+      callerShares_(threads == 1) {
     assert(threads > 0);
     for (std::size_t k = 0; k < buffers_; ++k) {
         slots_.emplace_back(blockSize, matcher);
@@ -149,6 +150,22 @@ bool DecidingThreads::copyTo(OutputBuffer& out) {
     // The next block goes where block handed_ - buffers_ was: that one must have been copied.
     const bool must = lastHanded_ || copied_ + buffers_ <= handed_;
     if (!must && !slot.decided) return false;
+    // Rather than wait, the caller decides blocks that no thread has begun (their output is
+    // made as they are copied).
+    while (callerShares_ && !slot.decided && begun_ < handed_) {
+        Slot& other = slots_[begun_ % buffers_];
+        ++begun_;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            decide(matcher_, other, false);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        other.failure = failure;
+        other.decided = true;
+    }
     decided_.wait(lock, [&slot] { return slot.decided; });
     if (slot.failure) std::rethrow_exception(slot.failure);
     lock.unlock();
@@ -205,7 +222,7 @@ void DecidingThreads::copyFrom(Slot& slot, std::size_t from, OutputBuffer& out) 
     waiting_ = end - slot.to;
 }
 
-void DecidingThreads::decideAndMake(Matcher& matcher, Slot& slot) const {
+void DecidingThreads::decide(Matcher& matcher, Slot& slot, bool make) const {
     unsigned char* const bytes = slot.bytes(reach_);
     slot.list.clear();
     slot.to = decideInto(matcher, matcher.blockOver(bytes, slot.end(), slot.last), 0, slot.list);
@@ -213,7 +230,7 @@ void DecidingThreads::decideAndMake(Matcher& matcher, Slot& slot) const {
     // of decisions until it is as long as the block: a table that makes much more of each byte
     // leaves the rest to the caller instead of growing the output without bound.
     slot.made.clear();
-    if (!threadsMake_) {
+    if (!make) {
         slot.madeFrom = slot.madeTo = slot.to;
         return;
     }
@@ -243,7 +260,7 @@ void DecidingThreads::serve(Matcher& matcher) {
         lock.unlock();
         std::exception_ptr failure;
         try {
-            decideAndMake(matcher, slot);
+            decide(matcher, slot, !callerShares_);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -6,16 +6,18 @@
 //
 // Each block is decided on its own, so that no thread waits for the block before: its buffer
 // begins with the input's last reach() bytes before it, and a thread decides it from there as if
-// nothing before it were pending. Where the decisions before it really end is known once the
-// block before has been copied. When that point lies inside an occurrence the thread took,
-// toCopy decides on from there with the caller's matcher until both ways of deciding come to a
-// position that both decide from: from there on they agree, since what is decided at a position
-// depends only on the bytes from it on. In text that takes a word or two; where they never
-// meet, the rest of the block is decided again.
+// nothing before it were pending, and makes its output. Where the decisions before it really
+// end is known once the block before has been copied. When that point lies inside an
+// occurrence the thread took, copyTo decides on from there with the caller's matcher until
+// both ways of deciding come to a position that both decide from: from there on they agree,
+// since what is decided at a position depends only on the bytes from it on. In text that takes
+// a word or two; where they never meet, the rest of the block is decided again. With one
+// thread, a caller that would wait for a block decides one that no thread has begun instead.
 //
 // Invariants: blocks are copied in the order they were handed over, each from where the
-// decisions of the one before it ended; at most `buffers` blocks are in hand at once (one being
-// read, the others waiting, being decided, or decided and not yet copied), and a buffer is read
+// decisions of the one before it ended; at most two a thread and two more are in hand at once
+// (one being read, the others waiting, being decided, or decided and not yet copied: enough
+// that a thread slower for a while does not stop the reading), and a buffer is read
 // into again only once its block was copied and the block after it took its last bytes. The
 // threads take no signal (they stay with the thread that reads, copies and writes), and they
 // are stopped and joined before the object goes, even when the caller leaves by an exception.
@@ -50,7 +52,7 @@ private:
 class DecidingThreads {
 public:
     // `threads` threads deciding blocks of up to blockSize bytes; `matcher` is the caller's, used
-    // by toCopy.
+    // by copyTo.
     DecidingThreads(Matcher& matcher, std::size_t blockSize, std::size_t threads);
     ~DecidingThreads();
     DecidingThreads(const DecidingThreads&) = delete;
@@ -93,9 +95,9 @@ private:
         std::size_t end() const { return before + read; }
     };
     void serve(Matcher& matcher);
-    // The thread's part: decides the block from the first byte in its buffer and makes its
-    // output from the block's own first byte on, as far as it goes.
-    void decideAndMake(Matcher& matcher, Slot& slot) const;
+    // Decides the block from the first byte in its buffer and, with `make`, makes its output
+    // from the block's own first byte on, as far as it goes.
+    void decide(Matcher& matcher, Slot& slot, bool make) const;
     // Copies the block from `from` on: from its thread's decisions and output where they hold.
     void copyFrom(Slot& slot, std::size_t from, OutputBuffer& out);
 
@@ -103,9 +105,11 @@ private:
     std::size_t blockSize_;
     std::size_t reach_;
     std::size_t buffers_;
-    // Whether the threads make their blocks' output: with one, the caller makes it, since it
-    // would wait for the thread most of the time otherwise.
-    bool threadsMake_;
+    // With one thread the caller would wait for it most of the time: it makes the output of
+    // every block and decides those no thread has begun when it would wait. With several, they
+    // make the output, and the caller only reads, copies and writes (deciding a block there
+    // would keep every thread waiting for the next).
+    bool callerShares_;
     std::deque<Slot> slots_;  // block k in slots_[k % buffers_]
     std::deque<Matcher> matchers_;  // one a thread
     // The caller's: the decisions mended, and how many bytes of the block copied last wait for

@@ -27,45 +27,47 @@ std::array<bool, 256> startBytesOf(const SubstitutionTable& table) {
 
 void Matcher::Unmap::operator()(std::uint32_t* p) const { munmap(p, firstTwoBytes); }
 
-Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(startBytesOf(table)) {
+Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way) {
+    auto parts = std::make_shared<Parts>(startBytesOf(table));
+    Parts& p = *parts;
     assert(std::is_sorted(table.fromSeq.begin(), table.fromSeq.end(), byteOrderLess));
     assert(table.pairCount() <= static_cast<int>(SubstitutionTable::capacity));
     // Each distinct from-sequence is answered by its first pair in table order.
     std::vector<TrieString> forwardStrings;
     forwardStrings.reserve(table.fromSeq.size());
-    pairs_.reserve(table.fromSeq.size());
+    p.pairs.reserve(table.fromSeq.size());
     for (int i = 0; i < table.pairCount(); ++i) {
         const ByteString& from = table.fromSeq[i];
         const ByteString& to = table.toSeq[i];
         assert(!from.empty() && from.size() <= SubstitutionTable::longestSequence);
         assert(to.size() <= SubstitutionTable::longestSequence);
-        pairs_.push_back({static_cast<std::uint32_t>(replacements_.size()), static_cast<std::uint16_t>(to.size()),
+        p.pairs.push_back({static_cast<std::uint32_t>(p.replacements.size()), static_cast<std::uint16_t>(to.size()),
                           static_cast<std::uint16_t>(from.size())});
-        replacements_.insert(replacements_.end(), to.begin(), to.end());
+        p.replacements.insert(p.replacements.end(), to.begin(), to.end());
         if (i > 0 && from == table.fromSeq[i - 1]) continue;
         forwardStrings.push_back({&from, static_cast<PairIndex>(i)});
         longest_ = std::max(longest_, from.size());
     }
-    replacements_.resize(replacements_.size() + slack);
+    p.replacements.resize(p.replacements.size() + slack);
 
     const bool wantAutomaton = way != Way::walk;
     std::vector<std::uint32_t> forwardFail;
     std::vector<std::uint16_t> depth;
-    forward_ = buildTrie(forwardStrings, wantAutomaton ? &forwardFail : nullptr, wantAutomaton ? &depth : nullptr);
+    p.forward = buildTrie(forwardStrings, wantAutomaton ? &forwardFail : nullptr, wantAutomaton ? &depth : nullptr);
 
     // The first two levels as one table, from the trie's edges (the nodes of depth 1 are the
     // first after the root, in breadth-first order): only the entries that are not 0 are
     // written.
     void* const mapped = mmap(nullptr, firstTwoBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    firstTwo_.reset(static_cast<std::uint32_t*>(mapped));
+    p.firstTwo.reset(static_cast<std::uint32_t*>(mapped));
     std::array<std::uint32_t*, 257> rowOf{};  // by node of depth 1: its row, unless it is a sequence alone
     for (unsigned c = 0; c < 256; ++c) {
-        const std::uint32_t node = forward_.rootNext[c];
+        const std::uint32_t node = p.forward.rootNext[c];
         if (node == 0) continue;
         assert(node < rowOf.size());
-        std::uint32_t* row = firstTwo_.get() + (c << 8);
-        if (const PairIndex alone = forward_.terminal[node]; alone != noPair) {
+        std::uint32_t* row = p.firstTwo.get() + (c << 8);
+        if (const PairIndex alone = p.forward.terminal[node]; alone != noPair) {
             // The same entry throughout, by doubling copies.
             row[0] = std::uint32_t{1} << 16 | alone;
             for (std::size_t filled = 1; filled < 256; filled *= 2) std::memcpy(row + filled, row, filled * sizeof *row);
@@ -73,12 +75,12 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
             rowOf[node] = row;
         }
     }
-    for (const std::uint64_t slot : forward_.slots) {
+    for (const std::uint64_t slot : p.forward.slots) {
         const std::uint64_t node = slot >> 40;
         if (slot == 0 || node >= rowOf.size() || rowOf[node] == nullptr) continue;
         const auto second = static_cast<std::uint32_t>(slot);
-        rowOf[node][(slot >> 32) & 0xFF] = forward_.terminal[second] != noPair
-                                               ? std::uint32_t{2} << 16 | forward_.terminal[second]
+        rowOf[node][(slot >> 32) & 0xFF] = p.forward.terminal[second] != noPair
+                                               ? std::uint32_t{2} << 16 | p.forward.terminal[second]
                                                : walkOn | second;
     }
 
@@ -91,41 +93,24 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way), scan_(sta
         reversedStrings.push_back({&reversedBytes[k], forwardStrings[k].pair});
     std::sort(reversedStrings.begin(), reversedStrings.end(),
               [](const TrieString& a, const TrieString& b) { return byteOrderLess(*a.bytes, *b.bytes); });
-    reversed_ = buildTrie(reversedStrings, &reversedFail_, nullptr);
+    p.reversed = buildTrie(reversedStrings, &p.reversedFail, nullptr);
     // Outputs along the fail links are shorter than the state's own string: the shortest is
     // the last one on the chain.
-    shortest_.assign(reversed_.terminal.size(), noPair);
-    for (std::size_t v = 1; v < shortest_.size(); ++v) {
-        const PairIndex viaLink = shortest_[reversedFail_[v]];
-        shortest_[v] = viaLink != noPair ? viaLink : reversed_.terminal[v];
+    p.shortest.assign(p.reversed.terminal.size(), noPair);
+    for (std::size_t v = 1; v < p.shortest.size(); ++v) {
+        const PairIndex viaLink = p.shortest[p.reversedFail[v]];
+        p.shortest[v] = viaLink != noPair ? viaLink : p.reversed.terminal[v];
     }
 
     if (wantAutomaton && longest_ > 0) {
-        automaton_ = ForwardAutomaton(forward_, forwardFail, depth,
+        p.automaton = ForwardAutomaton(p.forward, forwardFail, depth,
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
+    parts_ = std::move(parts);
     if (longest_ > walkCap) window_.resize(windowSize);
 }
 
-Matcher::Matcher(const Matcher& other)
-    : way_(other.way_),
-      longest_(other.longest_),
-      pairs_(other.pairs_),
-      replacements_(other.replacements_),
-      scan_(other.scan_),
-      forward_(other.forward_),
-      reversed_(other.reversed_),
-      reversedFail_(other.reversedFail_),
-      shortest_(other.shortest_),
-      automaton_(other.automaton_) {
-    void* const mapped = mmap(nullptr, firstTwoBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    firstTwo_.reset(static_cast<std::uint32_t*>(mapped));
-    // Only the rows of start bytes were written: the others stay untouched here too.
-    for (unsigned c = 0; c < 256; ++c) {
-        if (forward_.rootNext[c] == 0) continue;
-        std::memcpy(firstTwo_.get() + (c << 8), other.firstTwo_.get() + (c << 8), 256 * sizeof(std::uint32_t));
-    }
+Matcher::Matcher(const Matcher& other) : way_(other.way_), longest_(other.longest_), parts_(other.parts_) {
     if (longest_ > walkCap) window_.resize(windowSize);
 }
 
@@ -157,7 +142,7 @@ Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
     std::size_t sampled = 0;  // the start masks of the sample stay for the sparse way
     if (hasAutomaton() && way_ == Way::adaptive) {
         sampled = std::min(block.end - from, densitySample);
-        scan_.scan(block.bytes + from, sampled, starts_.data());
+        parts_->scan.scan(block.bytes + from, sampled, starts_.data());
         std::size_t starts = 0;
         for (std::size_t k = 0; k < (sampled + 63) / 64; ++k)
             starts += static_cast<std::size_t>(__builtin_popcountll(starts_[k]));
@@ -171,24 +156,26 @@ Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
 
 Matcher::Walk Matcher::walkFrom(std::uint32_t node, std::size_t depth, const unsigned char* next,
                                 const unsigned char* end, std::size_t cap) const {
+    const Trie& forward = parts_->forward;
     for (std::size_t steps = 0;; ++steps) {
         if (steps == cap) return {noPair, 0, false};
         if (next >= end) return {noPair, 0, true};
-        node = forward_.child(node, *next++);
+        node = forward.child(node, *next++);
         if (node == 0) return {noPair, 0, true};
-        if (forward_.terminal[node] != noPair) return {forward_.terminal[node], depth + steps + 1, true};
+        if (forward.terminal[node] != noPair) return {forward.terminal[node], depth + steps + 1, true};
     }
 }
 
 Matcher::Walk Matcher::walkStates(std::uint32_t state, const unsigned char* next, const unsigned char* end,
                                   std::size_t cap) const {
+    const ForwardAutomaton& automaton = parts_->automaton;
     for (std::size_t steps = 0;; ++steps) {
         if (steps == cap) return {noPair, 0, false};
         if (next >= end) return {noPair, 0, true};
-        const std::size_t depth = automaton_.depth(state);
-        state = automaton_.advance(state, *next++);
-        if (automaton_.depth(state) != depth + 1) return {noPair, 0, true};  // no child in the trie
-        if (automaton_.terminal(state) != noPair) return {automaton_.terminal(state), depth + 1, true};
+        const std::size_t depth = automaton.depth(state);
+        state = automaton.advance(state, *next++);
+        if (automaton.depth(state) != depth + 1) return {noPair, 0, true};  // no child in the trie
+        if (automaton.terminal(state) != noPair) return {automaton.terminal(state), depth + 1, true};
     }
 }
 
@@ -198,11 +185,11 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
     const unsigned char* const bytes = block.bytes;
     const std::size_t end = block.end;
     const std::size_t limit = block.limit;
-    const std::uint32_t* const firstTwo = firstTwo_.get();
+    const std::uint32_t* const firstTwo = parts_->firstTwo.get();
     const std::uint64_t* const masks = starts_.data();
     const std::size_t spanEnd = std::min(end, from + spanSize);
     const std::size_t n = spanEnd - from;
-    if (scanned < n) scan_.scan(bytes + from + scanned, n - scanned, starts_.data() + scanned / 64);
+    if (scanned < n) parts_->scan.scan(bytes + from + scanned, n - scanned, starts_.data() + scanned / 64);
     Decision* out = decisions_.data() + count_;
     std::size_t i = from;  // bytes before i are decided
     for (std::size_t piece = 0; piece < (n + 63) / 64; ++piece) {
@@ -247,12 +234,12 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
 Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
     const unsigned char* const bytes = block.bytes;
     const std::size_t sectionEnd = std::min(block.end, from + spanSize);
-    const std::size_t depthAtEnd = automaton_.run(bytes, from, sectionEnd, entries_.data(), outputs_.data());
+    const std::size_t depthAtEnd = parts_->automaton.run(bytes, from, sectionEnd, entries_.data(), outputs_.data());
     // Locals, as in decideSparse: the decisions are stored through a pointer. The rare case
     // is out of line, so that this loop keeps everything in registers.
     const ForwardAutomaton::Entry* const entries = entries_.data();  // by position - from
     const std::uint64_t* const outputs = outputs_.data();
-    const ForwardAutomaton::Own own = automaton_.own();
+    const ForwardAutomaton::Own own = parts_->automaton.own();
     Decision* out = decisions_.data() + count_;
     std::size_t i = from;  // bytes before i are decided
     for (std::size_t base = from; base < sectionEnd; base += 64) {
@@ -292,6 +279,7 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
 
 [[gnu::noinline]] Matcher::Resolved Matcher::resolveEnding(const Block& block, std::size_t at, std::size_t i,
                                                            ForwardAutomaton::Entry entry) {
+    const ForwardAutomaton& automaton = parts_->automaton;
     // The positions p in [i, at] where bytes[p..at] is a node of the trie are the only ones
     // that can begin an occurrence ending here or later: they are the state's node and those
     // of its fail links, longest first. No occurrence that begins at i or later ends before
@@ -299,12 +287,12 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
     // ending here is the shortest there, and at any other node the occurrence must go on past
     // `at`.
     const std::size_t after = at + 1;
-    std::uint32_t state = automaton_.stateOf(entry);
-    while (automaton_.depth(state) > after - i) state = automaton_.fail(state);
-    for (; state != 0; state = automaton_.fail(state)) {
-        const std::size_t depth = automaton_.depth(state);
+    std::uint32_t state = automaton.stateOf(entry);
+    while (automaton.depth(state) > after - i) state = automaton.fail(state);
+    for (; state != 0; state = automaton.fail(state)) {
+        const std::size_t depth = automaton.depth(state);
         const std::size_t p = after - depth;
-        const PairIndex pair = automaton_.terminal(state);
+        const PairIndex pair = automaton.terminal(state);
         if (pair != noPair) {
             add(p, depth, pair);
             return {after, false, false};
@@ -337,29 +325,30 @@ std::size_t Matcher::runWindow(const Block& block, std::size_t i) {
             ++i;
             continue;
         }
-        add(i, pairs_[pair].length, pair);
-        i += pairs_[pair].length;
+        add(i, parts_->pairs[pair].length, pair);
+        i += parts_->pairs[pair].length;
     }
     return i;
 }
 
 void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsigned char* stop,
                          PairIndex* shortest) const {
+    const Parts& parts = *parts_;
     assert(at + count <= stop);
     std::uint32_t state = 0;
     auto step = [&](unsigned char c) {
         for (;;) {
-            if (std::uint32_t next = reversed_.child(state, c)) {
+            if (std::uint32_t next = parts.reversed.child(state, c)) {
                 state = next;
                 return;
             }
             if (state == 0) return;
-            state = reversedFail_[state];
+            state = parts.reversedFail[state];
         }
     };
     for (const unsigned char* q = stop; q > at + count;) step(*--q);
     for (std::size_t k = count; k > 0;) {
         step(at[--k]);
-        shortest[k] = shortest_[state];
+        shortest[k] = parts.shortest[state];
     }
 }

@@ -58,14 +58,14 @@ public:
     static_assert(spanSize % ForwardAutomaton::group == 0, "full spans run the automaton without a serial rest");
 
     explicit Matcher(const SubstitutionTable& table, Way way = Way::adaptive);
-    // The same tables with a scratch of its own: a matcher that decides on another thread.
+    // The same parts with a scratch of its own: a matcher that decides on another thread.
     Matcher(const Matcher& other);
     Matcher& operator=(const Matcher&) = delete;
 
     std::size_t longest() const { return longest_; }  // 0 for an empty table
     // The most bytes at a block's end that may wait for more input: longest() - 1, or 0.
     std::size_t reach() const { return longest_ > 0 ? longest_ - 1 : 0; }
-    bool hasAutomaton() const { return !automaton_.empty(); }
+    bool hasAutomaton() const { return !parts_->automaton.empty(); }
 
     // The to-sequences by pair, each with `slack` readable bytes after it. A copy of the view
     // can be kept in registers by a loop that stores bytes.
@@ -81,7 +81,7 @@ public:
         const PairInfo* info_;
         const unsigned char* bytes_;
     };
-    Replacements replacements() const { return {pairs_.data(), replacements_.data()}; }
+    Replacements replacements() const { return {parts_->pairs.data(), parts_->replacements.data()}; }
 
     struct Decision {
         std::uint32_t position;  // where the occurrence begins
@@ -143,30 +143,36 @@ private:
         decisions_[count_++] = {static_cast<std::uint32_t>(position), static_cast<std::uint16_t>(length), pair};
     }
 
-    Way way_;
-    std::size_t longest_ = 0;
-    std::vector<PairInfo> pairs_;  // per pair of the table
-    std::vector<unsigned char> replacements_;
-
-    StartScan scan_;
-    // The first two levels of the forward trie by a start byte p[0] and the byte after it:
-    // firstTwo_[p[0] << 8 | p[1]] is 0 when no from-sequence begins so, walkOn | a node of
-    // depth 2 to walk on from, or the length (1 or 2) << 16 | the pair of the from-sequence
-    // that occurs. A byte that is a from-sequence alone says so with every byte after it. The
-    // 256 KiB are an anonymous mapping of their own, as a large calloc would be: its pages come
-    // zeroed, the rows of bytes that begin nothing stay untouched, and dropping it is one unmap
-    // (also under a sanitizer's allocator, which would poison and quarantine it).
     static constexpr std::uint32_t walkOn = std::uint32_t{1} << 31;
     static constexpr std::size_t firstTwoBytes = 65536 * sizeof(std::uint32_t);
     struct Unmap {
         void operator()(std::uint32_t* p) const;
     };
-    std::unique_ptr<std::uint32_t[], Unmap> firstTwo_;
-    Trie forward_;
-    Trie reversed_;
-    std::vector<std::uint32_t> reversedFail_;  // per state of reversed_
-    std::vector<PairIndex> shortest_;          // per state of reversed_: the shortest output
-    ForwardAutomaton automaton_;
+    // What is built from the table, made once and shared by the matcher's copies.
+    struct Parts {
+        explicit Parts(const std::array<bool, 256>& startBytes) : scan(startBytes) {}
+        std::vector<PairInfo> pairs;  // per pair of the table
+        std::vector<unsigned char> replacements;
+        StartScan scan;
+        // The first two levels of the forward trie by a start byte p[0] and the byte after it:
+        // firstTwo[p[0] << 8 | p[1]] is 0 when no from-sequence begins so, walkOn | a node of
+        // depth 2 to walk on from, or the length (1 or 2) << 16 | the pair of the from-sequence
+        // that occurs. A byte that is a from-sequence alone says so with every byte after it.
+        // The 256 KiB are an anonymous mapping of their own, as a large calloc would be: its
+        // pages come zeroed, the rows of bytes that begin nothing stay untouched, and dropping
+        // it is one unmap (also under a sanitizer's allocator, which would poison and
+        // quarantine it).
+        std::unique_ptr<std::uint32_t[], Unmap> firstTwo;
+        Trie forward;
+        Trie reversed;
+        std::vector<std::uint32_t> reversedFail;  // per state of reversed
+        std::vector<PairIndex> shortest;          // per state of reversed: the shortest output
+        ForwardAutomaton automaton;
+    };
+
+    Way way_;
+    std::size_t longest_ = 0;
+    std::shared_ptr<const Parts> parts_;
 
     // Scratch of one call, written before it is read.
     RawBuffer<std::uint64_t> starts_;  // the start masks of the span
