@@ -283,8 +283,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (input.size() > 4096 && blockSize < ForwardAutomaton::group)
         blockSize = ForwardAutomaton::group + blockSize * 7919 % (70000 - ForwardAutomaton::group);
 
+    // One run in sixteen of those with few blocks has them decided on one or two threads of their
+    // own, each block from the bytes before it and mended where the decisions before it ended
+    // (by the hash, so that the bytes of the corpus keep their meaning). Every block is a
+    // hand-over between threads: many small ones would cost more than the rest of the run.
+    const bool deciding = (mix >> 12 & 15) == 0 && input.size() <= 32 * blockSize;
+    const std::size_t deciders = 1 + (mix >> 16 & 1);
     CollectingSink sink;
-    StreamTranslator translator(matcher, sink, blockSize);
+    StreamTranslator translator(matcher, sink, blockSize,
+                                deciding ? StreamTranslator::Threads::several : StreamTranslator::Threads::one,
+                                deciders);
     std::size_t done = 0;
     XorShift pieces(pieceSeed);
     while (done < input.size()) {
