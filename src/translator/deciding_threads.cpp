@@ -181,6 +181,14 @@ bool DecidingThreads::copyTo(OutputBuffer& out) {
 void DecidingThreads::copyFrom(Slot& slot, std::size_t from, OutputBuffer& out) {
     const unsigned char* const bytes = slot.bytes(reach_);
     const std::size_t end = slot.end();
+    const Matcher::Block block = matcher_.blockOver(bytes, end, slot.last);
+    // Decides the block from a position both ways decide from on, here, and copies it.
+    auto decideRest = [&](std::size_t at) {
+        mendedList_.clear();
+        const std::size_t to = decideInto(matcher_, block, at, mendedList_);
+        out.emit(bytes, mendedList_.decisions(), at, to);
+        return to;
+    };
     const std::span<const Decision> theirs = slot.list.decisions();
     // The thread's decisions from the first that ends after `from`: when that one does not
     // begin before it, the thread decided from `from` too.
@@ -188,21 +196,20 @@ void DecidingThreads::copyFrom(Slot& slot, std::size_t from, OutputBuffer& out) 
         std::partition_point(theirs.begin(), theirs.end(), [from](const Decision& d) { return endOf(d) <= from; }) -
         theirs.begin()));
     std::size_t join = from;  // the thread's decisions hold from here on
-    if (from > slot.to || (!after.empty() && after.front().position < from)) {
+    if (from > slot.listTo || (!after.empty() && after.front().position < from)) {
         ++mended_;
         mendedList_.clear();
-        const Matcher::Block block = matcher_.blockOver(bytes, end, slot.last);
         // First a window past `from`: its positions before its limit are decided as in the block.
         const bool windowed = end - from > mendWindow + reach_;
         const Matcher::Block window =
             windowed ? matcher_.blockOver(bytes, from + mendWindow + reach_, false) : block;
         std::size_t to = decideInto(matcher_, window, from, mendedList_);
         const std::span<const Decision> ours = mendedList_.decisions();
-        const std::optional<std::size_t> meets = meeting(after, slot.to, ours, from, to);
+        const std::optional<std::size_t> meets = meeting(after, slot.listTo, ours, from, to);
         if (!meets) {
             ++redecided_;
-            if (windowed) to = decideInto(matcher_, block, to, mendedList_);
-            out.emit(bytes, mendedList_.decisions(), from, to);
+            out.emit(bytes, ours, from, to);
+            if (windowed) to = decideRest(to);
             waiting_ = end - to;
             return;
         }
@@ -210,44 +217,74 @@ void DecidingThreads::copyFrom(Slot& slot, std::size_t from, OutputBuffer& out) 
         out.emit(bytes, ours.first(ours.size() - fromPosition(ours, join).size()), from, join);
     }
     const std::span<const Decision> rest = fromPosition(after, join);
+    std::size_t to = 0;  // where the block's decisions end
     if (join <= slot.madeFrom) {
-        // The thread's own output from madeFrom to madeTo, the decisions around it copied here.
+        // The thread's own output from madeFrom to madeTo, the decisions before it copied here.
         const std::span<const Decision> made = fromPosition(rest, slot.madeFrom);
         out.emit(bytes, rest.first(rest.size() - made.size()), join, slot.madeFrom);
         out.put(slot.made.held());
-        out.emit(bytes, fromPosition(made, slot.madeTo), slot.madeTo, slot.to);
+        to = slot.whole ? slot.madeTo : decideRest(slot.madeTo);
     } else {
-        out.emit(bytes, rest, join, slot.to);
+        // Its output begins before `join`: its decisions from there on, as far as it kept them.
+        out.emit(bytes, rest, join, slot.listTo);
+        to = slot.listWhole ? slot.listTo : decideRest(slot.listTo);
     }
-    waiting_ = end - slot.to;
+    waiting_ = end - to;
 }
 
 void DecidingThreads::decide(Matcher& matcher, Slot& slot, bool make) const {
-    unsigned char* const bytes = slot.bytes(reach_);
+    const unsigned char* const bytes = slot.bytes(reach_);
+    const Matcher::Block block = matcher.blockOver(bytes, slot.end(), slot.last);
     slot.list.clear();
-    slot.to = decideInto(matcher, matcher.blockOver(bytes, slot.end(), slot.last), 0, slot.list);
-    // The output from the first position it decides from in the block's own bytes, in batches
-    // of decisions until it is as long as the block: a table that makes much more of each byte
-    // leaves the rest to the caller instead of growing the output without bound.
     slot.made.clear();
+    // The decisions near the block's start are kept, for mending it; without `make`, all of them.
+    const std::size_t keep = make ? slot.before + mendWindow + reach_ : SIZE_MAX;
+    std::size_t from = 0;
+    bool finished = false;
+    while (!finished && from < keep) {
+        const Matcher::Decided decided = matcher.decide(block, from);
+        slot.list.append(decided.decisions);
+        from = decided.to;
+        finished = decided.finished;
+    }
+    slot.listTo = from;
+    slot.listWhole = finished;
     if (!make) {
-        slot.madeFrom = slot.madeTo = slot.to;
+        slot.madeFrom = slot.madeTo = from;
+        slot.whole = true;
         return;
     }
-    const std::span<const Decision> decisions = slot.list.decisions();
-    std::span<const Decision> rest = fromPosition(decisions, slot.before);
+    // The output from the first position it decides from in the block's own bytes on, in
+    // batches of decisions until it is as long as the block: a table that makes much more of
+    // each byte leaves the rest to the caller instead of growing the output without bound.
+    const std::span<const Decision> kept = slot.list.decisions();
+    const std::span<const Decision> inBlock = fromPosition(kept, slot.before);
     std::size_t at = slot.before;
-    if (rest.size() < decisions.size()) at = std::max(at, endOf(decisions[decisions.size() - rest.size() - 1]));
-    at = std::min(at, slot.to);
+    if (inBlock.size() < kept.size()) at = std::max(at, endOf(kept[kept.size() - inBlock.size() - 1]));
+    at = std::min(at, from);
     slot.madeFrom = at;
-    while (at < slot.to && slot.made.held().size() <= blockSize_) {
-        const std::size_t n = std::min(makeBatch, rest.size());
-        const std::size_t upTo = n < rest.size() ? rest[n].position : slot.to;
-        slot.made.emit(bytes, rest.first(n), at, upTo);
-        rest = rest.subspan(n);
-        at = upTo;
+    // Makes the output of bytes [at, upTo) with the decisions (all within); false when it
+    // stopped short, at a position it decides from.
+    auto makeUpTo = [&](std::span<const Decision> decisions, std::size_t upTo) {
+        while (at < upTo) {
+            if (slot.made.held().size() > blockSize_) return false;
+            const std::size_t n = std::min(makeBatch, decisions.size());
+            const std::size_t batchTo = n < decisions.size() ? decisions[n].position : upTo;
+            slot.made.emit(bytes, decisions.first(n), at, batchTo);
+            decisions = decisions.subspan(n);
+            at = batchTo;
+        }
+        return true;
+    };
+    bool going = makeUpTo(inBlock, from);
+    while (going && !finished) {
+        const Matcher::Decided decided = matcher.decide(block, from);
+        from = decided.to;
+        finished = decided.finished;
+        going = makeUpTo(decided.decisions, from);
     }
     slot.madeTo = at;
+    slot.whole = going && finished;
 }
 
 void DecidingThreads::serve(Matcher& matcher) {

@@ -82,21 +82,26 @@ private:
         std::size_t read = 0;
         bool last = false;
         bool decided = false;  // under mutex_
-        // What the thread decided from the first byte in the buffer: the decisions, where they
-        // stop, and the output of bytes [madeFrom, madeTo) from them (madeFrom the first position
-        // from the block's own first byte on that it decides from).
-        std::size_t to = 0;
+        // What the thread decided from the first byte in the buffer: every decision before
+        // listTo (a position it decides from; listWhole: where the block's decisions end), and
+        // the output of bytes [madeFrom, madeTo) from its decisions, madeFrom being the first
+        // position from the block's own first byte on that it decides from (whole: madeTo is
+        // where the block's decisions end; else it stopped making output there).
         DecisionList list;
+        std::size_t listTo = 0;
+        bool listWhole = false;
         OutputBuffer made;
         std::size_t madeFrom = 0;
         std::size_t madeTo = 0;
+        bool whole = false;
         std::exception_ptr failure;
         unsigned char* bytes(std::size_t reach) { return buffer.data() + reach - before; }
         std::size_t end() const { return before + read; }
     };
     void serve(Matcher& matcher);
     // Decides the block from the first byte in its buffer and, with `make`, makes its output
-    // from the block's own first byte on, as far as it goes.
+    // from the block's own first byte on, as far as it goes, keeping only the decisions near
+    // the block's start (all of them without `make`).
     void decide(Matcher& matcher, Slot& slot, bool make) const;
     // Copies the block from `from` on: from its thread's decisions and output where they hold.
     void copyFrom(Slot& slot, std::size_t from, OutputBuffer& out);

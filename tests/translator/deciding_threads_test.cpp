@@ -56,19 +56,27 @@ TEST(DecidingThreads, MendTheStartOfEveryBlockThatNeedsIt) {
         // Each block's thread takes "aa" from the byte before the block; the decisions before
         // ended at the block's start: the two chains keep one byte apart to the end.
         {"aa on a's, even blocks", {{text("aa"), text("X")}}, text("a"), 1000, false},
-        // Blocks longer than the first try at mending: it decides a window, then the rest.
-        {"aa on a's, long blocks", {{text("aa"), text("X")}}, text("a"), 10000, false},
+        // Blocks longer than the first try at mending (it decides a window, then the rest) and
+        // than what a thread keeps of its decisions.
+        {"aa on a's, long blocks", {{text("aa"), text("X")}}, text("a"), 40000, false},
         // Where "the" was taken before the block, its thread may take "hen" from the byte
         // before: both decide from the space after the word.
         {"the and hen", {{text("the"), text("THE")}, {text("hen"), text("HEN")}}, text("then "), 1001, true},
         {"ab and bcd", {{text("ab"), text("X")}, {text("bcd"), text("Y")}}, text("abcd"), 1001, true},
-        {"the and hen, long blocks", {{text("the"), text("THE")}, {text("hen"), text("HEN")}}, text("then "), 10001,
+        // Where "xab" was taken before the block, its thread takes "bcd" from the byte before,
+        // and "cde" is what follows: the two meet only after the first byte the thread made
+        // output from.
+        {"xab, bcd and cde", {{text("xab"), text("1")}, {text("bcd"), text("2")}, {text("cde"), text("3")}},
+         text("xabcdef"), 1000, true},
+        {"xab, bcd and cde, long blocks",
+         {{text("xab"), text("1")}, {text("bcd"), text("2")}, {text("cde"), text("3")}}, text("xabcdef"), 40001, true},
+        {"the and hen, long blocks", {{text("the"), text("THE")}, {text("hen"), text("HEN")}}, text("then "), 40001,
          true},
     };
     for (const Case& c : cases) {
         const SubstitutionTable table = makeTable(c.pairs);
         ByteString input;
-        while (input.size() < 50 * c.blockSize) input += c.unit;
+        while (input.size() < std::min<std::size_t>(50 * c.blockSize, 500000)) input += c.unit;
         const ByteString expected = modelTranslate(table, input);
         for (std::size_t threads : {1, 3}) {
             const Outcome run = decideThrough(table, input, c.blockSize, threads);
