@@ -4,8 +4,9 @@
 # every case side by side with its peers, checks with sha256 that outputs that must agree are
 # byte-identical, and prints medians with min-max, ratios and peak resident memory. All cases
 # run in one interleaved run: each round runs every command of every case once.
-#   CORES=2,3     the cores every timed command is pinned to (default: the last two of those
-#                 this script may use, so `taskset -c 2,3,4 bench/translate.sh` pins to 3,4)
+#   CORES=2,3     the cores every timed command is pinned to (default: the last four of those
+#                 this script may use, so `taskset -c 2-6 bench/translate.sh` pins to 3-6; the
+#                 translator takes up to four threads, its peers one)
 #   SIZE_MB=256   size of the text and random inputs (the adversarial inputs are a quarter)
 #   RUNS=3        rounds (timed runs per command; the median is shown)
 #   SPARSE_GB=8   size of the sparse input of the memory check

@@ -168,9 +168,11 @@ def main():
     if not os.path.lexists(null_out):
         os.symlink("/dev/null", null_out)
 
-    # Pinned to a few cores: CORES (a list such as 2,3), else the last two this process may use.
+    # Pinned to a few cores: CORES (a list such as 2,3), else the last four this process may use:
+    # the translator takes up to four (one reads, copies and writes, three decide blocks), its
+    # peers one each.
     allowed = sorted(os.sched_getaffinity(0))
-    cores = [int(c) for c in os.environ["CORES"].split(",")] if os.environ.get("CORES") else allowed[-2:]
+    cores = [int(c) for c in os.environ["CORES"].split(",")] if os.environ.get("CORES") else allowed[-4:]
     os.sched_setaffinity(0, cores)
     print(f"translator benchmark: {args.translator} mode, nproc {os.cpu_count()}, pinned to cores "
           f"{','.join(map(str, cores))}, {args.runs} interleaved rounds (every command of every case "
