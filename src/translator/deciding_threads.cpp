@@ -1,8 +1,8 @@
 // The deciding threads: blocks counted as they are handed over, taken by a thread and copied, the
 // counts and each block's "decided" under one mutex; a hand-over wakes a thread, a decided block
 // the caller.
-// Mending a block's start is the caller's, in copyTo, and so is deciding blocks no thread has
-// begun when it would wait.
+// Mending a block's start is the caller's, in copyTo, and so (with one thread) is deciding blocks
+// no thread has begun when it would wait.
 #include "translator/deciding_threads.h"
 
 #include <algorithm>

@@ -21,8 +21,8 @@ class StreamTranslator {
 public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
     static constexpr std::size_t maxBlockSize = std::size_t{1} << 30;
-    // With deciding threads the decisions of a few whole blocks are kept at once: smaller
-    // blocks keep them small (at most one a byte) and the hand-overs still rare.
+    // With deciding threads a few blocks are in hand at once, each with its decisions (at most
+    // one a byte) or its output: smaller blocks keep them small and the hand-overs still rare.
     static constexpr std::size_t threadBlockSize = std::size_t{1} << 18;
     // More deciding threads than this do not pay: with three, reading and writing is what the
     // translation waits for, on the machine this was measured on, even for the slowest tables.
