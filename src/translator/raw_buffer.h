@@ -17,21 +17,6 @@ class RawBuffer {
 public:
     RawBuffer() = default;
     explicit RawBuffer(std::size_t size) { resize(size); }
-    // A copy has the same elements (for tables kept in one, which a copy of their owner shares).
-    RawBuffer(const RawBuffer& other) : RawBuffer(other.size_) {
-        if (size_ > 0) std::memcpy(data_.get(), other.data_.get(), size_ * sizeof(T));
-    }
-    RawBuffer(RawBuffer&& other) noexcept
-        : data_(std::move(other.data_)),
-          size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
-    RawBuffer& operator=(RawBuffer&& other) noexcept {
-        data_ = std::move(other.data_);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-        return *this;
-    }
-    RawBuffer& operator=(const RawBuffer&) = delete;
 
     // Keeps the first min(size, size()) elements; the others are unset.
     void resize(std::size_t size) {

@@ -1,14 +1,13 @@
 // translate: file 1 through the stream translator into file 3, in blocks (an input of more than
 // one block may be decided on deciding threads, when the process may use two processors or
 // more and the first block shows that it pays), then the output is cut after its last byte.
-// Refuses to overwrite its own input; a failed read or write ends the
-// program with its message and status 1; a terminating signal, taken between blocks or when it
-// cuts short a write that waits (a pipe nobody reads), ends it with its message, the output cut
-// after what was written, and status 128 + the signal.
+// Refuses to overwrite its own input; a failed read or write ends the program with its message
+// and status 1; a terminating signal, taken between blocks or when it cuts short a write that
+// waits (a pipe nobody reads), ends it with its message, the output cut after what was written,
+// and status 128 + the signal.
 #include "translator/translator.h"
 
 #include <algorithm>
-
 #include <cassert>
 #include <span>
 #include <string_view>

@@ -270,9 +270,9 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
     }
 }
 
-// A sink that fails (a full disk) while the next block is being decided on the other thread:
+// A sink that fails (a full disk) while the next blocks are being decided on other threads:
 // the failure comes out of the call that wrote, what came before it is the translation's
-// beginning, and the translator goes without waiting for ever or leaving its thread running.
+// beginning, and the translator goes without waiting for ever or leaving its threads running.
 TEST(StreamTranslator, AFailingSinkStopsTheDecidingThreads) {
     class FailingSink : public ByteSink {
     public:
