@@ -37,7 +37,7 @@
 #include "translator/output_buffer.h"
 #include "translator/raw_buffer.h"
 
-// The decisions of a whole block, in order.
+// Decisions in order: a block's, or those near its start.
 class DecisionList {
 public:
     std::span<const Matcher::Decision> decisions() const { return {list_.data(), count_}; }
@@ -112,8 +112,8 @@ private:
     std::size_t buffers_;
     // With one thread the caller would wait for it most of the time: it makes the output of
     // every block and decides those no thread has begun when it would wait. With several, they
-    // make the output, and the caller only reads, copies and writes (deciding a block there
-    // would keep every thread waiting for the next).
+    // make the output, and the caller only reads, copies and writes (while it decided a block,
+    // no block would be read, and the threads would run out of them).
     bool callerShares_;
     std::deque<Slot> slots_;  // block k in slots_[k % buffers_]
     std::deque<Matcher> matchers_;  // one a thread
