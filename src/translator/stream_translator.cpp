@@ -59,6 +59,7 @@ void StreamTranslator::takeDeciders() {
     std::memcpy(deciders_->space().data(), in_.data(), carried_);
     deciders_->handOver(carried_, false);
     carried_ = 0;
+    in_ = RawBuffer<unsigned char>();  // not read into again: its block's worth of memory goes back
     copyDecided();
 }
 
