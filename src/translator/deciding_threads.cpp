@@ -74,6 +74,13 @@ std::span<const Decision> fromPosition(std::span<const Decision> decisions, std:
     return decisions.subspan(static_cast<std::size_t>(first - decisions.begin()));
 }
 
+// The decisions from the first that ends after `at`.
+std::span<const Decision> endingAfter(std::span<const Decision> decisions, std::size_t at) {
+    const auto first = std::partition_point(decisions.begin(), decisions.end(),
+                                            [at](const Decision& d) { return endOf(d) <= at; });
+    return decisions.subspan(static_cast<std::size_t>(first - decisions.begin()));
+}
+
 }  // namespace
 
 DecidingThreads::DecidingThreads(Matcher& matcher, std::size_t blockSize, std::size_t threads)
@@ -189,12 +196,9 @@ void DecidingThreads::copyFrom(Slot& slot, std::size_t from, OutputBuffer& out) 
         out.emit(bytes, mendedList_.decisions(), at, to);
         return to;
     };
-    const std::span<const Decision> theirs = slot.list.decisions();
     // The thread's decisions from the first that ends after `from`: when that one does not
     // begin before it, the thread decided from `from` too.
-    const std::span<const Decision> after = theirs.subspan(static_cast<std::size_t>(
-        std::partition_point(theirs.begin(), theirs.end(), [from](const Decision& d) { return endOf(d) <= from; }) -
-        theirs.begin()));
+    const std::span<const Decision> after = endingAfter(slot.list.decisions(), from);
     std::size_t join = from;  // the thread's decisions hold from here on
     if (from > slot.listTo || (!after.empty() && after.front().position < from)) {
         ++mended_;
@@ -257,11 +261,10 @@ void DecidingThreads::decide(Matcher& matcher, Slot& slot, bool make) const {
     // The output from the first position it decides from in the block's own bytes on, in
     // batches of decisions until it is as long as the block: a table that makes much more of
     // each byte leaves the rest to the caller instead of growing the output without bound.
-    const std::span<const Decision> kept = slot.list.decisions();
-    const std::span<const Decision> inBlock = fromPosition(kept, slot.before);
-    std::size_t at = slot.before;
-    if (inBlock.size() < kept.size()) at = std::max(at, endOf(kept[kept.size() - inBlock.size() - 1]));
+    const std::span<const Decision> across = endingAfter(slot.list.decisions(), slot.before);
+    std::size_t at = !across.empty() && across.front().position < slot.before ? endOf(across.front()) : slot.before;
     at = std::min(at, from);
+    const std::span<const Decision> inBlock = fromPosition(across, at);
     slot.madeFrom = at;
     // Makes the output of bytes [at, upTo) with the decisions (all within); false when it
     // stopped short, at a position it decides from.

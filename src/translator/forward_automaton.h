@@ -1,14 +1,16 @@
 // The forward automaton: an Aho-Corasick automaton over the forward trie as a full transition
 // table over byte classes, one load a byte, telling where from-sequences end. It owns the byte
 // classes, the table and per state its depth, the pair that ends there and its fail link; a
-// state's trie child is the state after the byte when that is one deeper. Invariants: at most maxStates states, numbered so that those where a from-sequence
-// ends (their own or one along their fail links) come last, from firstOutput_ on: an entry is
-// the target state alone in 16 bits, scaled by the row width (the state's row offset) whenever
-// every row offset fits 16 bits, and says by its value whether it has an output; at most
-// 256 byte classes (every used byte its own class, the unused ones sharing one, which exists
-// only when some byte is unused), so a class fits 8 bits and a row's width is a power of two
-// from 1 to 256, each of which the run handles. A state depends only on the last longest
-// bytes, which lets a section run as independent chains.
+// state's trie child is the state after the byte when that is one deeper.
+//
+// Invariants: at most maxStates states, numbered so that those where a from-sequence ends
+// (their own or one along their fail links) come last, from firstOutput_ on: an entry is the
+// target state alone in 16 bits, scaled by the row width (the state's row offset) whenever
+// every row offset fits 16 bits, and says by its value whether it has an output; at most 256
+// byte classes (every used byte its own class, the unused ones sharing one, which exists only
+// when some byte is unused), so a class fits 8 bits and a row's width is a power of two from 1
+// to 256, each of which the run handles. A state depends only on the last longest bytes, which
+// lets a section run as independent chains.
 #pragma once
 
 #include <array>
