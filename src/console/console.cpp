@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 #include "console/display.h"
 #include "console/line_editor.h"
@@ -288,29 +289,52 @@ bool Console::printerDeliver(PrinterGoal goal) {
     printerBacklog_ = 0;  // asked again once the channel has had its say
     std::vector<pollfd> fds;
     for (;;) {
+        const std::size_t pendingBefore = printer_.pending();
         bool done = false;
         try {
             done = printer_.deliver(goal);
         } catch (const PrinterError&) {
+            printerIdleSince_.reset();
             takePrinterReports();
             throw;
         }
+        if (done || printer_.pending() < pendingBefore) printerIdleSince_.reset();
         if (done) printerBacklog_ = printer_.keepUpBacklog();
         // A printer that keeps up in the middle of a listing has nothing to report.
         if (done && goal == PrinterGoal::keepUp) return true;
         takePrinterReports();
         if (done) return true;
+        checkPrinterStall();
         fds.clear();
         printer_.waitSet(fds);
         if (display_.waitKeyOrReady(screen_, fds, printerWaitMilliseconds)) return false;
     }
 }
 
+void Console::checkPrinterStall() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!printerIdleSince_) {
+        printerIdleSince_ = now;
+        return;
+    }
+    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - *printerIdleSince_);
+    const bool scriptedRun = scripted();
+    if (idle < (scriptedRun ? printerPatience_ : printerStallNotice)) return;
+    const std::string seconds = std::to_string(std::max<long long>(1, (idle.count() + 500) / 1000)) + " s";
+    const std::string what = printer_.pending() == 0 ? "has not ended " + seconds + " after its listing"
+                                                     : "has taken nothing for " + seconds;
+    throw PrinterError(printer_.label() + ": " + what,
+                       scriptedRun ? PrinterError::Kind::listingLost : PrinterError::Kind::notReady);
+}
+
 void Console::printerAbandon() {
     printer_.abandonListing();
+    printerIdleSince_.reset();
     printerTaken_ = 0;
     takePrinterReports();
 }
+
+void Console::printerRefuses(const RefusedFile& file) { printer_.refuse(file); }
 
 void Console::takePrinterReports() {
     for (std::string& line : printer_.takeReports()) reportAfterRestore(std::move(line));

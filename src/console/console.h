@@ -3,6 +3,7 @@
 // a Display and the printer through a PrinterChannel.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,7 @@
 class Display;
 class PrinterChannel;
 struct PrinterLayout;
+struct RefusedFile;
 enum class PrinterGoal;
 enum class NumberWidth;
 
@@ -82,13 +84,22 @@ public:
     // Hands the printer what it takes (see PrinterGoal), waiting for the printer and the
     // keyboard together. True when the goal is reached; false as soon as a key is waiting
     // first (it is not taken), so that a slow printer never holds up the keyboard. Throws
-    // PrinterError, and then or later the same bytes can be delivered again.
+    // PrinterError, and then or later the same bytes can be delivered again. A printer that
+    // takes nothing (and a command that does not end after its listing) is a failure too: in a
+    // terminal one that may clear, from printerStallNotice on, so that row 25 says so and the
+    // listing can be given up; where nobody can press a key, one that loses the listing, once
+    // the printer's patience is over.
     bool printerDeliver(PrinterGoal goal);
+    static constexpr std::chrono::milliseconds printerStallNotice{1000};
+    static constexpr std::chrono::milliseconds defaultPrinterPatience{30000};
+    void setPrinterPatience(std::chrono::milliseconds patience) { printerPatience_ = patience; }
     // True while printerDeliver(keepUp) has nothing to do (a regular file between its large
     // writes): no need to call it.
     bool printerKeepsUp() const { return printerTaken_ < printerBacklog_; }
     // The listing is given up: what the printer has not taken is dropped.
     void printerAbandon();
+    // A file no listing may reach (the input file): the printer refuses to be it.
+    void printerRefuses(const RefusedFile& file);
     void setPrinterWidth(int width);  // 1 to 255; 255 means no limit
     int printerWidth() const { return printerWidth_; }
     int printerColumn() const { return printerColumn_; }
@@ -121,6 +132,9 @@ private:
     Key checkBreak(Key key);
     void lineEnd();
     void sendToPrinter(const PrinterLayout& out);
+    // Throws the failure of a printer that has taken nothing for too long; starts the clock
+    // when it was not running.
+    void checkPrinterStall();
     // Room in the channel for a line of length printable bytes and its line end, when the line
     // fits the rest of the printer line; null otherwise.
     char* reservePrinterLine(std::size_t length);
@@ -134,5 +148,8 @@ private:
     // Bytes taken since the last delivery, and how many the channel lets wait for the next.
     std::size_t printerTaken_ = 0;
     std::size_t printerBacklog_ = 0;
+    // Since when the printer has taken nothing while it was waited for (none: it is not behind).
+    std::optional<std::chrono::steady_clock::time_point> printerIdleSince_;
+    std::chrono::milliseconds printerPatience_ = defaultPrinterPatience;
     std::vector<std::string> reports_;
 };

@@ -64,6 +64,7 @@ public:
     void send(std::string_view bytes) override { buffer_.append(bytes); }
     char* reserve(std::size_t n) override { return buffer_.reserve(n); }
     void commit(std::size_t n) override { buffer_.commit(n); }
+    std::size_t pending() const override { return buffer_.size(); }
 
 protected:
     PrinterBuffer buffer_;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/pipe_write.h"
@@ -42,6 +44,9 @@ class FileChannel : public BufferedPrinterChannel {
 public:
     explicit FileChannel(std::string path) : path_(std::move(path)) {}
     ~FileChannel() override { close(); }
+
+    std::string label() const override { return path_; }
+    void refuse(RefusedFile file) override { refused_.push_back(std::move(file)); }
 
     bool deliver(PrinterGoal goal) override {
         if (!buffer_.empty() && !write(goal)) return false;
@@ -106,6 +111,15 @@ private:
         if (fd_ < 0) fail(errno);
         struct stat info {};
         regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+        // Opening wrote nothing; a listing appended to the program's own input would.
+        for (const RefusedFile& file : refused_) {
+            if (regular_ && info.st_dev == file.device && info.st_ino == file.inode) {
+                ::close(fd_);
+                fd_ = -1;
+                throw PrinterError(path_ + ": the printer file is the " + file.role + " file",
+                                   PrinterError::Kind::listingLost);
+            }
+        }
         if (regular_) {
             const int flags = ::fcntl(fd_, F_GETFL);
             if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
@@ -137,6 +151,7 @@ private:
     [[noreturn]] void fail(int error) const { throw PrinterError(path_ + ": " + std::strerror(error)); }
 
     std::string path_;
+    std::vector<RefusedFile> refused_;
     int fd_ = -1;
     bool regular_ = false;
     // A device that has taken every write whole (/dev/null, a pipe with room) gets small
@@ -151,4 +166,18 @@ std::unique_ptr<PrinterChannel> makePrinterChannel(const char* setting) {
     const std::string_view value(setting);
     if (value.front() == '|') return makeCommandChannel(std::string(value));
     return std::make_unique<FileChannel>(std::string(value));
+}
+
+std::chrono::milliseconds printerPatienceFrom(const char* setting, std::chrono::milliseconds fallback,
+                                              std::string& complaint) {
+    if (setting == nullptr || *setting == '\0') return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(setting, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
+        complaint = "TRELVIX_PRINTER_TIMEOUT: not a number of seconds above 0 and at most 86400 (" +
+                    std::string(setting) + "); " + std::to_string(fallback.count() / 1000) + " is used";
+        return fallback;
+    }
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
 }

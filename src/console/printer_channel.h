@@ -6,7 +6,9 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -36,9 +38,20 @@ private:
 // line as it comes). listingEnd: every byte, and for a command its end and its exit status.
 enum class PrinterGoal { keepUp, listingEnd };
 
+// A file the printer may not be (the input file, say): a listing to it is refused.
+struct RefusedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string role;  // "input", "definition"
+};
+
 class PrinterChannel {
 public:
     virtual ~PrinterChannel() = default;
+    // What the reasons name the printer by: its file or its "|command".
+    virtual std::string label() const { return "printer"; }
+    // Adds a file that a listing must never reach; a channel that opens files refuses it.
+    virtual void refuse(RefusedFile file) { static_cast<void>(file); }
     // Takes the bytes of one printer operation into the buffer.
     virtual void send(std::string_view bytes) = 0;
     // Room for n more bytes in the buffer, which the caller writes in place and then hands over
@@ -50,6 +63,8 @@ public:
     }
     // Takes the first n bytes of the room the last reserve gave.
     virtual void commit(std::size_t n) { static_cast<void>(n); }
+    // The bytes taken that the printer has not taken yet.
+    virtual std::size_t pending() const = 0;
 
     // Writes what the printer takes now without waiting, opening the file or starting the
     // command on the first byte of a listing. True when the goal is reached; false when the
@@ -77,6 +92,13 @@ public:
 // opened for appending. Nothing is opened before the first byte is delivered.
 std::unique_ptr<PrinterChannel> makePrinterChannel(const char* setting);
 
+// How long a printer may take nothing before its listing is given up where nobody can press a
+// key: the value of TRELVIX_PRINTER_TIMEOUT in seconds (a decimal number above 0, at most a
+// day), or `fallback` when it is absent or empty. A value that is not such a number gives
+// `fallback` too, with the complaint set.
+std::chrono::milliseconds printerPatienceFrom(const char* setting, std::chrono::milliseconds fallback,
+                                              std::string& complaint);
+
 // Keeps every delivered byte in memory; for tests.
 class MemoryPrinter : public PrinterChannel {
 public:
@@ -85,6 +107,7 @@ public:
     void commit(std::size_t n) override;
     bool deliver(PrinterGoal goal) override;
     void abandonListing() override { buffer_.clear(); }
+    std::size_t pending() const override { return buffer_.size(); }
     const std::string& bytes() const { return bytes_; }
     // Makes the next n deliveries fail, as a printer that is not ready.
     void failNext(int n) { failures_ = n; }

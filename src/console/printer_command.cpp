@@ -54,6 +54,8 @@ public:
     explicit CommandChannel(std::string setting) : setting_(std::move(setting)) {}
     ~CommandChannel() override { close(); }
 
+    std::string label() const override { return setting_; }
+
     bool deliver(PrinterGoal goal) override {
         if (lost_) {
             // The listing is lost; nothing starts the command again before the next one.
@@ -163,6 +165,7 @@ private:
         ::dup2(errors, STDERR_FILENO);
         // A command runs with the signal dispositions a shell would give it.
         ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -70,6 +70,10 @@ int runProgram(const std::vector<std::string>& arguments) {
     std::unique_ptr<Display> display = chooseDisplay(streamSignals);
     std::unique_ptr<PrinterChannel> printer = makePrinterChannel(std::getenv("TRELVIX_PRINTER"));
     Console console(*display, *printer);
+    std::string complaint;
+    console.setPrinterPatience(
+        printerPatienceFrom(std::getenv("TRELVIX_PRINTER_TIMEOUT"), Console::defaultPrinterPatience, complaint));
+    if (!complaint.empty()) console.reportAfterRestore("trelvix: " + complaint);
     RunState state;
     try {
         startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
@@ -100,6 +104,9 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A write beyond the file-size limit (ulimit -f) is then a failed write with its reason
+    // (EFBIG), like a full disk, instead of an end without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The language of the system's error reasons is all that the program takes from the
     // locale here: the terminal display takes the character set itself when it starts (stream
     // mode writes bytes as they are), and each other category would cost a file to load at

@@ -23,10 +23,10 @@ Definition file: text with CR LF line ends; each statement optional, once:
   PARSE, pair lines FROM , TO   e.g. /H0D/H0A , /"<BR>"/H0D/H0A   then END
     items /Hxx hex, /Dnnn decimal, /Bbbbbbbbb binary: one byte each;
     /"text" its characters (upper-cased); an empty TO (/"") deletes FROM
-Exit status: 0 done; 1 definition file error, a file named in the definition
-  file cannot be opened, "No Input File", "No Output File", a read or write
-  failure while translating, or the output file is the input file; 130 after
-  *Break* (Ctrl+C, keys ran out); 141 output pipe closed; 128+N after signal N.
+Exit status: 0 done; 1 a definition file error, a file it names not opened,
+  "No Input File", "No Output File", a failed read or write while translating,
+  an output that is the input or definition file, a listing lost to a failing
+  printer; 130 *Break* (Ctrl+C, keys ran out); 141 pipe closed; 128+N signal N.
 )";
 }
 

@@ -81,6 +81,8 @@ public:
     void sync();
     FileIdentity identity() const;
     bool isRegular() const;
+    // How many bytes were written.
+    std::int64_t written() const { return written_; }
     int fd() const { return handle_.fd(); }
 
 private:

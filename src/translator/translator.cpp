@@ -1,10 +1,12 @@
 // translate: file 1 through the stream translator into file 3, in blocks (an input of more than
 // one block may be decided on deciding threads, when the process may use two processors or
 // more and the first block shows that it pays), then the output is cut after its last byte.
-// Refuses to overwrite its own input; a failed read or write ends the program with its message
-// and status 1; a terminating signal, taken between blocks or when it cuts short a write that
-// waits (a pipe nobody reads), ends it with its message, the output cut after what was written,
-// and status 128 + the signal.
+// Refuses to overwrite its own input or its definition file. The input is read to the length it
+// had when the translation began: bytes added later are left out, and an input that ends before
+// that length is a failed read. A failed read or write ends the program with its message and
+// status 1; a terminating signal, taken between blocks or when it cuts short a write that waits
+// (a pipe nobody reads), ends it with its message and status 128 + the signal. After either the
+// output is cut after what was written, so that it holds an exact beginning of the translation.
 #include "translator/translator.h"
 
 #include <algorithm>
@@ -32,33 +34,73 @@ private:
     OutputFile& file_;
 };
 
+constexpr std::string_view readFailure = "Unable to Read Input File ";
+constexpr std::string_view writeFailure = "Unable to Write Output File ";
+
 [[noreturn]] void fail(Console& console, std::string_view message, const std::string& name) {
     console.writeText(message);
     console.writeLine(name);
     endProgram(1);
 }
 
-// A failed read or write: the message, and the system's reason after the screen is restored.
-[[noreturn]] void failed(Console& console, std::string_view message, const std::string& name, const FileError& error) {
+// The message of a failed step, and the system's reason after the screen is restored.
+void say(Console& console, std::string_view message, const std::string& name, const FileError& error) {
     console.reportAfterRestore("trelvix: " + name + ": " + error.what());
-    fail(console, message, name);
+    console.writeText(message);
+    console.writeLine(name);
+}
+
+// Before a byte was written: the message, and the end.
+[[noreturn]] void failed(Console& console, std::string_view message, const std::string& name, const FileError& error) {
+    say(console, message, name, error);
+    endProgram(1);
+}
+
+// Cuts the output after the bytes written (a regular file); true when it was cut. A cut that
+// fails has its reason after the screen is restored.
+bool cutOutput(Console& console, OutputFile& output, const std::string& name) {
+    try {
+        if (!output.isRegular()) return false;
+        output.cutAfterWritten();
+        return true;
+    } catch (const FileError& error) {
+        console.reportAfterRestore("trelvix: " + name + ": " + error.what());
+        return false;
+    }
 }
 
 // The output holds a translated beginning and nothing after it, and the message says so.
 [[noreturn]] void interrupted(Console& console, OutputFile& output, const std::string& name, int number) {
-    try {
-        output.cutAfterWritten();
-    } catch (const FileError&) {
-    }
+    cutOutput(console, output, name);
     console.writeText("Translation Interrupted, Output File Incomplete ");
     console.writeLine(name);
     endProgram(128 + number);
 }
 
+// A read or write that failed after the translation began: the message, then the output cut
+// after the bytes written, so that it holds an exact beginning of the translation, and a line
+// that says how far it goes.
+[[noreturn]] void failedPartWay(Console& console, std::string_view message, const std::string& name,
+                                const FileError& error, OutputFile& output, const std::string& outName) {
+    say(console, message, name, error);
+    console.writeText(cutOutput(console, output, outName) ? "Output File Incomplete, Cut after Byte "
+                                                          : "Output File Incomplete after Byte ");
+    console.writeNumber(output.written());
+    console.writeLine();
+    endProgram(1);
+}
+
 // A write that a terminating signal cut short ends as the signal does.
 [[noreturn]] void writeFailed(Console& console, OutputFile& output, const std::string& name, const FileError& error) {
     if (const int number = SignalWatch::pending(); number != 0) interrupted(console, output, name, number);
-    failed(console, "Unable to Write Output File ", name, error);
+    failedPartWay(console, writeFailure, name, error, output, name);
+}
+
+// The input ended before the length it had when the translation began.
+FileError shrank(std::int64_t endedAt, std::int64_t length) {
+    return FileError("read: the file shrank while it was read (it ended after byte " + std::to_string(endedAt) +
+                         " of the " + std::to_string(length) + " it had at the start)",
+                     0);
 }
 
 // The processors this process may run on.
@@ -75,12 +117,14 @@ void translate(RunState& state, Console& console) {
     assert(state.files.input && state.files.output);
     InputFile& input = *state.files.input;
     OutputFile& output = *state.files.output;
-    const char* readFailure = "Unable to Read Input File ";
 
-    bool sameFile = false;
+    bool sameAsInput = false;
+    bool sameAsDefinition = false;
     try {
         state.fileLength = input.length();
-        sameFile = input.identity() == output.identity();
+        const FileIdentity written = output.identity();
+        sameAsInput = input.identity() == written;
+        sameAsDefinition = state.files.definition && state.files.definition->identity() == written;
     } catch (const FileError& error) {
         failed(console, readFailure, state.inName, error);
     }
@@ -89,7 +133,8 @@ void translate(RunState& state, Console& console) {
         console.writeLine(state.inName);
         endProgram(0);
     }
-    if (sameFile) fail(console, "Output File is the Input File ", state.outName);
+    if (sameAsInput) fail(console, "Output File is the Input File ", state.outName);
+    if (sameAsDefinition) fail(console, "Output File is the Definition File ", state.outName);
 
     Matcher matcher(state.substitutions);
     OutputFileSink sink(output);
@@ -105,17 +150,21 @@ void translate(RunState& state, Console& console) {
     StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
                                 deciding ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one,
                                 deciders);
-    std::int64_t position = 1;
-    for (;;) {
+    const std::int64_t length = state.fileLength;
+    for (std::int64_t position = 1; position <= length;) {
         if (const int number = SignalWatch::pending(); number != 0) {
             interrupted(console, output, state.outName, number);
         }
         std::span<unsigned char> space = translator.space();
+        space = space.first(static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(space.size()), length - position + 1)));
         std::size_t n = 0;
         try {
             n = input.readAt(position, space);
+            // readAt fills the space unless the input has ended.
+            if (n < space.size()) throw shrank(position - 1 + static_cast<std::int64_t>(n), length);
         } catch (const FileError& error) {
-            failed(console, readFailure, state.inName, error);
+            failedPartWay(console, readFailure, state.inName, error, output, state.outName);
         }
         position += static_cast<std::int64_t>(n);
         try {
@@ -123,8 +172,6 @@ void translate(RunState& state, Console& console) {
         } catch (const FileError& error) {
             writeFailed(console, output, state.outName, error);
         }
-        // readAt fills the block unless the input has ended.
-        if (n < space.size()) break;
     }
     try {
         translator.finish();

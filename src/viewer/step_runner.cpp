@@ -49,6 +49,7 @@ bool StepRunner::givesUp(const Key& key, GiveUp giveUp) {
 }
 
 void StepRunner::abandon(std::string_view what, const std::exception& failure) {
+    if (dynamic_cast<const PrinterError*>(&failure) != nullptr) listingLost_ = true;
     report(what, failure);
     throw StepAbandoned{};
 }

@@ -58,6 +58,8 @@ public:
     // until that key has come.
     void showLastingNotice();
     void clearLastingNotice();
+    // True once a step of the printer was given up while it failed: a listing was lost.
+    bool listingLost() const { return listingLost_; }
 
 private:
     // Row 25 while a step fails: the reason, and the row as it was once the step is over.
@@ -89,6 +91,7 @@ private:
     Console& console_;
     std::ostream* diagnostics_ = nullptr;  // standard error when none is given
     std::string inputName_;
+    bool listingLost_ = false;
     std::optional<std::string> lasting_;
     std::optional<std::string> lastingSaved_;  // row 25 before the lasting notice, while shown
 };

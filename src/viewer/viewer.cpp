@@ -10,6 +10,7 @@
 #include "state/ascii_case.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/printer_channel.h"
 #include "console/program_end.h"
 #include "state/run_state.h"
 #include "viewer/find.h"
@@ -109,7 +110,8 @@ private:
         case 'Q':
             console_.resetScrollWindow();
             console_.clearWindow();
-            endProgram(0);
+            // A listing lost to a failing printer is work not done.
+            endProgram(steps_.listingLost() ? 1 : 0);
         default:
             return false;
         }
@@ -226,6 +228,13 @@ void startViewer(RunState& state, Console& console, FindReplyReader readReply) {
         console.writeLine("No Data in File");
         endProgram(0);
     }
+    // No listing may be appended to the files the viewer reads.
+    const auto refuse = [&](const InputFile& file, const char* role) {
+        const FileIdentity identity = file.identity();
+        console.printerRefuses({identity.device, identity.inode, role});
+    };
+    refuse(*state.files.input, "input");
+    if (state.files.definition) refuse(*state.files.definition, "definition");
     console.setPrinterWidth(80);
     state.printerLength = 66;
     state.pageSize = 21;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -229,6 +230,7 @@ public:
         ++deliveries;
         return busy-- <= 0;
     }
+    std::size_t pending() const override { return busy > 0 ? 1 : 0; }
     void abandonListing() override {}
 };
 
@@ -247,6 +249,94 @@ TEST(ConsolePrinter, DeliveryWaitsForTheBusyPrinterUnlessAKeyIsWaiting) {
     EXPECT_FALSE(console.printerDeliver(PrinterGoal::keepUp));
     EXPECT_EQ(display.readyWaits, 4);
     EXPECT_EQ(display.typedAhead.size(), 1u);
+}
+
+// A printer that has taken nothing for long enough is a failure: in a terminal one that may
+// clear (row 25 then says so) from the stall notice on, and where nobody can press a key one
+// that loses the listing once the patience is over. One that keeps taking bytes, however slowly,
+// never is; nor is the time a waiting key spends.
+TEST(ConsolePrinter, APrinterThatTakesNothingFails) {
+    using std::chrono::milliseconds;
+    struct Case {
+        bool scripted;
+        int busy;  // deliveries behind before the printer takes anything
+        PrinterError::Kind kind;
+        milliseconds least;  // the time before the failure, at least
+    } cases[] = {
+        {true, 1000, PrinterError::Kind::listingLost, milliseconds(300)},
+        {false, 1000, PrinterError::Kind::notReady, Console::printerStallNotice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scripted ? "scripted" : "terminal");
+        ScriptedDisplay display;
+        display.isScripted = c.scripted;
+        BusyPrinter printer;
+        Console console(display, printer);
+        console.setPrinterPatience(milliseconds(300));
+        printer.busy = c.busy;
+        console.printerWriteLine("x");
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            console.printerDeliver(PrinterGoal::listingEnd);
+            ADD_FAILURE() << "no failure";
+        } catch (const PrinterError& error) {
+            EXPECT_EQ(error.endsListing(), c.kind == PrinterError::Kind::listingLost);
+            EXPECT_STREQ(error.what(), "printer: has taken nothing for 1 s");
+        }
+        EXPECT_GE(std::chrono::steady_clock::now() - start, c.least);
+        // Asked again, a printer that still takes nothing fails at once.
+        const auto again = std::chrono::steady_clock::now();
+        EXPECT_THROW(console.printerDeliver(PrinterGoal::listingEnd), PrinterError);
+        EXPECT_LT(std::chrono::steady_clock::now() - again, milliseconds(250));
+        // Given up, the next listing starts the clock afresh.
+        console.printerAbandon();
+        printer.busy = 2;
+        EXPECT_TRUE(console.printerDeliver(PrinterGoal::listingEnd));
+    }
+}
+
+// Takes one byte a delivery.
+class TricklePrinter : public MemoryPrinter {
+public:
+    std::size_t left = 0;
+    bool deliver(PrinterGoal goal) override {
+        if (left == 0) return MemoryPrinter::deliver(goal);
+        --left;
+        return false;
+    }
+    std::size_t pending() const override { return left; }
+};
+
+TEST(ConsolePrinter, APrinterThatTakesSlowlyNeverStalls) {
+    ScriptedDisplay display;
+    TricklePrinter printer;
+    Console console(display, printer);
+    console.setPrinterPatience(std::chrono::milliseconds(150));
+    console.printerWriteLine("xyz");
+    printer.left = 5;  // five waits of 100 ms, longer than the patience in all
+    EXPECT_TRUE(console.printerDeliver(PrinterGoal::listingEnd));
+    EXPECT_EQ(printer.bytes(), "xyz\r\n");
+}
+
+TEST(PrinterPatience, FromTheSetting) {
+    using std::chrono::milliseconds;
+    const milliseconds fallback(30000);
+    struct Case {
+        const char* setting;
+        milliseconds patience;
+        bool complaint;
+    } cases[] = {
+        {nullptr, fallback, false}, {"", fallback, false},      {"5", milliseconds(5000), false},
+        {"0.25", milliseconds(250), false}, {"86400", milliseconds(86400000), false},
+        {"0", fallback, true},      {"-3", fallback, true},     {"soon", fallback, true},
+        {"5s", fallback, true},     {"86401", fallback, true},  {"nan", fallback, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+        std::string complaint;
+        EXPECT_EQ(printerPatienceFrom(c.setting, fallback, complaint), c.patience);
+        EXPECT_EQ(!complaint.empty(), c.complaint) << complaint;
+    }
 }
 
 TEST(ConsolePrinter, ReportsAreKeptOnceEach) {
@@ -402,6 +492,29 @@ TEST_F(FileChannel, RoomIsTakenWhenCommittedInOrderWithSends) {
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(deliverAll(*channel), "");
     EXPECT_EQ(contents(path), "axyb" + block);
+}
+
+// A printer file that is a file the program reads, under any name, is refused: the listing is
+// lost, and nothing is appended to the file.
+TEST_F(FileChannel, RefusesAFileItWasToldToKeepClearOf) {
+    const fs::path input = dir_ / "input.bin";
+    std::ofstream(input) << "data";
+    fs::create_symlink(input, dir_ / "link");
+    struct stat info {};
+    ASSERT_EQ(::stat(input.c_str(), &info), 0);
+    auto channel = makePrinterChannel((dir_ / "link").c_str());
+    channel->refuse({info.st_dev, info.st_ino, "input"});
+    channel->send("listing");
+    const PrinterError failure = deliveryFailure(*channel);
+    EXPECT_TRUE(failure.endsListing());
+    EXPECT_EQ(std::string(failure.what()), (dir_ / "link").string() + ": the printer file is the input file");
+    EXPECT_EQ(contents(input), "data");
+    // Any other file is written as ever.
+    auto other = makePrinterChannel((dir_ / "other").c_str());
+    other->refuse({info.st_dev, info.st_ino, "input"});
+    other->send("listing");
+    EXPECT_EQ(deliverAll(*other), "");
+    EXPECT_EQ(contents(dir_ / "other"), "listing");
 }
 
 TEST_F(FileChannel, FullDeviceGivesTheSystemsReason) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Printers that fail, in stream mode: a command that fails or exits at once, and a printer file
 # that cannot be created. The F listing must not hang: a failing step is given up after a
-# bounded number of repetitions, the viewer goes on taking keys, and the failure is reported.
+# bounded number of repetitions, the viewer goes on taking keys, and the failure is reported;
+# the run then ends with status 1, a listing having been lost.
 # shellcheck source=tests/e2e/stream_faults_lib.sh
 source "$(dirname "$0")/stream_faults_lib.sh"
 
@@ -14,7 +15,7 @@ for setting in '|false' '|exit 1' '/nonexistent/dir/x'; do
     for input in big.bin small.bin; do
         what="TRELVIX_PRINTER='$setting', $input"
         TRELVIX_PRINTER=$setting run_keys 'F\0\x51Q' "$input"  # F listing, PgDn, Q
-        expect_status "$what" 0
+        expect_status "$what" 1
         ((took <= 30)) || bad "$what: took ${took}s"
         expect_line "$what" "Printing... (Press 'S' to Stop)"
         # Q was still taken after the listing: the viewer's last page is blank.
@@ -28,7 +29,7 @@ done
 # rest, and the run says so on standard error, with what the command said there.
 rm -f runs
 TRELVIX_PRINTER="|echo run >>runs; echo 'had enough' >&2; head -c 1000 >/dev/null" run_keys 'FFQ' big.bin
-expect_status "command that stops reading" 0
+expect_status "command that stops reading" 1
 [[ "$(cat runs)" == $'run\nrun' ]] || bad "command that stops reading: not one run a listing: $(cat runs)"
 expect_text "command that stops reading" ": stopped reading before the end of the listing"
 expect_text "command that stops reading" "trelvix: printer: had enough"

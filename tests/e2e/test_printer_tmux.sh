@@ -3,7 +3,8 @@
 # on row 25 within a second while the program stays idle, Escape and S give the listing up and
 # leave the page as it was; a command's own error text never reaches the screen and follows on
 # standard error after the end; "Printing..." stays until the command has ended; S stops a
-# listing to a slow printer at once.
+# listing to a slow printer at once, and one to a printer that takes nothing, whose stall row 25
+# names.
 set -u
 source "$(dirname "$0")/tmux_lib.sh" "$@"
 LC_ALL=C awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%c", 65 + i % 26 }' >"$work/k.bin"
@@ -44,9 +45,10 @@ start() {
     page=$(tmux_capture)
 }
 
+# quit WHAT [STATUS]: Q, and the end with STATUS (0; 1 after a listing lost to the printer).
 quit() {
     tmux_send q
-    [ "$(tmux_wait_exit)" = 0 ] || fail "$1: exit status"
+    [ "$(tmux_wait_exit)" = "${2:-0}" ] || fail "$1: exit status"
 }
 
 # A printer file or device that keeps failing: the reason on row 25 while it is retried, an
@@ -69,7 +71,7 @@ for setting in /nonexistent/dir/lpt /dev/full; do
         tmux_send "$key"
         sleep 0.5
         tmux_expect_screen "$page"
-        quit "$what"
+        quit "$what" 1
         grep -qxF "trelvix: printer: $reason" "$work/err.txt" || fail "$what: standard error: $(cat "$work/err.txt")"
     done
 done
@@ -97,7 +99,7 @@ for setting in '|nosuchcmd' '|lp -o raw'; do
     tmux_type x
     wait_row 25 "" 1000
     tmux_expect_screen "$page"
-    quit "$setting"
+    quit "$setting" 1
     case $setting in
     '|nosuchcmd') said='nosuchcmd: not found' ;;
     *) said='lp: ' ;;
@@ -159,4 +161,22 @@ for attempt in 1 2 3; do
     ((took <= 200)) && break
     ((attempt < 3)) || fail "S took $took ms to stop the listing to a slow printer"
 done
+
+# A printer that takes nothing: within two seconds row 25 says so and how to get out, and S
+# gives the listing up at once, as Escape does; the listing lost makes the status 1.
+tmux_cmd kill-server >/dev/null 2>&1 || true
+tmux_start "$work" env TRELVIX_PRINTER="|sleep 1000" "$bin" big.bin
+tmux_wait_for "Ending Byte =  399"
+page=$(tmux_capture)
+tmux_type F
+start_ms=$(now_ms)
+until [[ "$(pane_row 25)" == "Printer not ready: |sleep 1000: has taken nothing for "*" s (Esc gives up)" ]]; do
+    (($(now_ms) - start_ms <= 2500)) || { tmux_capture >&2; fail "no stall on row 25 within 2.5 s"; }
+    sleep 0.05
+done
+tmux_type s
+wait_row 24 "" 1000
+wait_row 25 "" 1000
+tmux_expect_screen "$page"
+quit "printer that takes nothing" 1
 exit 0

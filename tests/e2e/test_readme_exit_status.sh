@@ -13,6 +13,8 @@ cp "$repo/examples/SAMPLE.BIN" "$repo/examples/ITEMS.DEF" .
 tr -d '\r' <"$repo/examples/ITEMS.DEF" >LFONLY.DEF               # a common mistake
 printf 'INFILE = MISSING.BIN\r\n' >MISSING.DEF
 printf 'PARSE\r\n/"A" , /"B"\r\nEND\r\n' >NOOUT.DEF             # names no output file
+printf 'PARSE\r\nEND\r\n' >"$TRELVIX_PRINTER"                    # a printer file that is...
+ln -s "$TRELVIX_PRINTER" NOPRINT.DEF                               # ...the definition file
 
 # Cases: expected status | keys (a printf format) | arguments | a line the transcript must hold
 cases=(
@@ -25,6 +27,8 @@ cases=(
     "1||/O:X.TXT|No Input File"
     "1||SAMPLE.BIN /D:NOOUT.DEF /P|No Output File"
     "1||SAMPLE.BIN /D:ITEMS.DEF /O:SAMPLE.BIN /P|Output File is the Input File SAMPLE.BIN"
+    "1||SAMPLE.BIN /D:ITEMS.DEF /O:ITEMS.DEF /P|Output File is the Definition File ITEMS.DEF"
+    "1|FQ|SAMPLE.BIN /D:NOPRINT.DEF|"
     "130||SAMPLE.BIN|*Break*"
     "130|dat||Input File >dat*Break*"
     "130|\n\n\n|SAMPLE.BIN /D:NOOUT.DEF|*Break*"
@@ -41,6 +45,8 @@ for case in "${cases[@]}"; do
     fi
 done
 same_bytes "the input after 'Output File is the Input File'" "$repo/examples/SAMPLE.BIN" SAMPLE.BIN
+same_bytes "the definition after 'Output File is the Definition File'" "$repo/examples/ITEMS.DEF" ITEMS.DEF
+[[ "$(cat printer.out)" == $'PARSE\r\nEND\r' ]] || bad "the printer file that is the definition file was written to"
 
 # A write failure while translating: /dev/full takes no byte.
 if [ -w /dev/full ]; then

@@ -86,9 +86,10 @@ grep -q -x -F "Printing... (Press 'S' to Stop)" transcript || bad "listing: no '
 [ "$(pages)" = "1 " ] || bad "listing: the page was drawn again: $(pages)"
 
 # A printer that takes nothing: the step is repeated, given up with one line on standard
-# error, and the viewer goes on with the next key (End draws its page).
+# error, and the viewer goes on with the next key (End draws its page); the lost listing makes
+# the status 1.
 TRELVIX_PRINTER=/dev/full run 'F\0OQ' k.bin
-[ "$rc" -eq 0 ] || bad "refusing printer: exit status $rc"
+[ "$rc" -eq 1 ] || bad "refusing printer: exit status $rc"
 grep -q '^trelvix: printer: ' stderr || { bad "refusing printer: no line on standard error:"; cat stderr; }
 [ "$(grep -c '^trelvix: printer: ' stderr)" -eq 1 ] || { bad "refusing printer: more than one line:"; cat stderr; }
 [ "$(pages)" = "1 602 " ] || bad "refusing printer: pages drawn afterwards: $(pages)"

@@ -76,7 +76,7 @@ tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q after the prompt: exit status"
 
 # A printer that refuses everything: the listing's last step is repeated until Escape; then the
-# viewer takes keys again.
+# viewer takes keys again, and the end says that a listing was lost.
 restart env TRELVIX_PRINTER=/dev/full "$bin" k.bin
 tmux_wait_for "Ending Byte =  399"
 tmux_type F
@@ -93,7 +93,7 @@ tmux_wait_for "Starting Byte =  602"
 tmux_expect_screen "Input File = k.bin
 $(letters_page 602)"
 tmux_send q
-[ "$(tmux_wait_exit)" = 0 ] || fail "Q after Escape: exit status"
+[ "$(tmux_wait_exit)" = 1 ] || fail "Q after Escape: exit status"
 
 # S stops a listing: typed together with F it is already waiting, and nothing is printed; typed
 # while "Printing..." shows, the listing ends with "Printing Aborted" and one form feed. The page

@@ -98,12 +98,26 @@ TEST_F(TranslateTest, RefusesToWriteOverItsInput) {
     EXPECT_EQ(readFile(path("in")), text("AAAA"));
 }
 
+TEST_F(TranslateTest, RefusesToWriteOverItsDefinitionFile) {
+    state_.substitutions = makeTable({{text("A"), text("BBBB")}});
+    writeFile(path("in"), text("AAAA"));
+    writeFile(path("def"), text("PARSE\r\n/\"A\" , /\"BBBB\"\r\nEND\r\n"));
+    const ByteString definition = readFile(path("def"));
+    fs::create_symlink(path("def"), path("link"));
+    state_.files.definition = InputFile::open(path("def"));
+    EXPECT_EQ(run(path("in"), path("link")), 1);
+    EXPECT_EQ(console_.display.transcript, "Output File is the Definition File OUT.DAT\n");
+    EXPECT_EQ(readFile(path("def")), definition);
+}
+
 TEST_F(TranslateTest, AFullDeviceIsAWriteFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     fs::create_symlink("/dev/full", path("out"));
     writeFile(path("in"), text("some bytes"));
     EXPECT_EQ(run(path("in"), path("out")), 1);
-    EXPECT_EQ(console_.display.transcript, "Unable to Write Output File OUT.DAT\n");
+    // A device is not cut; the second line says how far the output goes.
+    EXPECT_EQ(console_.display.transcript,
+              "Unable to Write Output File OUT.DAT\nOutput File Incomplete after Byte  0 \n");
 }
 
 TEST_F(TranslateTest, AnEmptyInputLeavesTheOutputAsItWas) {

@@ -382,6 +382,7 @@ TEST(Printing, StopKeyDuringTheListing) {
     rig.display.pollAnswers = {std::nullopt, std::nullopt, ch('x'), std::nullopt, std::nullopt, ch('s')};
     rig.print(1, 1000);
     EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(4, "D19"), {"A", "F"}}));
+    EXPECT_FALSE(rig.steps.listingLost());  // stopped, not lost
     EXPECT_FALSE(rig.state.printingActive);
     EXPECT_EQ(rig.state.pageStart, 1);
     EXPECT_EQ(rig.state.fileLength, 1000);
@@ -424,6 +425,7 @@ TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     rig.display.onPause = [](int pause) { return pause == 3; };
     rig.print(1, 1000);
     EXPECT_EQ(rig.display.pauses, 3);
+    EXPECT_TRUE(rig.steps.listingLost());
     // What the printer took before it failed stays; the dead printer takes no form feed.
     EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
     EXPECT_EQ(rig.state.pageStart, 602);
@@ -525,6 +527,7 @@ TEST(Printing, FailedPrinterCommandLosesTheListingAtOnce) {
         rig.state.pageStart = 602;
         rig.printer.lostAt = 12;
         rig.print(1, 1000);
+        EXPECT_TRUE(rig.steps.listingLost());
         EXPECT_EQ(rig.display.pauses, 0);
         EXPECT_EQ(rig.printer.deliveries, 12);
         EXPECT_EQ(rig.printer.abandoned, 1);

@@ -126,6 +126,7 @@ public:
         waiting.clear();
         return true;
     }
+    std::size_t pending() const override { return waiting.size(); }
     void abandonListing() override {
         ++abandoned;
         waiting.clear();

@@ -225,6 +225,19 @@ TEST(KeyLoop, FPrintsTheWholeFileAndKeepsThePage) {
     EXPECT_EQ(rig.state.printEnd, 1000);
 }
 
+// Q ends with status 1 once a listing was lost to the printer, 0 otherwise.
+TEST(KeyLoop, QuitAfterALostListingEndsWithStatusOne) {
+    for (const int lostAt : {0, 12}) {
+        SCOPED_TRACE(lostAt == 0 ? "listing printed" : "listing lost");
+        ViewerRig rig(countingBytes(1000));
+        rig.printer.lostAt = lostAt;
+        typeEach(rig, {ch('F'), ch('F'), ch('Q')});
+        EXPECT_EQ(runViewer(rig), lostAt == 0 ? 0 : 1);
+        // The next listing was printed whole all the same.
+        EXPECT_EQ(rig.printer.bytes.back(), '\f');
+    }
+}
+
 TEST(KeyLoop, PageThatCannotBeReadIsGivenUpWithEscape) {
     ViewerRig rig(countingBytes(1000));
     typeEach(rig, {ext(scan::end), ext(scan::home), ext(scan::pageDown), ch('Q')});
