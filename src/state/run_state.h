@@ -1,6 +1,7 @@
 // The one record of program-wide state, created at start with empty texts, zero numbers and
-// false flags, and passed by reference to whatever needs it. It also holds the three open
-// files and the two structures a definition file fills.
+// false flags, and passed by reference to whatever needs it: what several phases share. It
+// holds the three open files and the two structures a definition file fills; what one phase
+// alone keeps (the viewer's page and printer settings, say) is that phase's own.
 #pragma once
 
 #include <cstdint>
@@ -40,18 +41,8 @@ struct RunState {
     bool outFromDefinition = false;
     ViewMode viewMode = ViewMode::mixed;
 
-    // The viewer and printing. Byte positions are 1-based and 64-bit.
-    std::int64_t pageStart = 0;
+    // The input file's length, set by the viewer and the translator when they start.
     std::int64_t fileLength = 0;
-    int printerLength = 0;
-    int pageSize = 0;
-    int lineWidth = 0;
-    std::int64_t linePos = 0;
-    std::int64_t lineLast = 0;
-    std::string lineText;
-    bool printingActive = false;
-    std::int64_t printStart = 0;
-    std::int64_t printEnd = 0;
 
     OpenFiles files;
     SubstitutionTable substitutions;

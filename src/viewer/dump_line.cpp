@@ -6,8 +6,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "state/run_state.h"
-
 namespace {
 
 struct DumpTables {
@@ -60,12 +58,4 @@ void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium 
 void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, std::string& text) {
     text.resize(dumpLineLength(width));
     formatDumpLine(bytes, width, medium, text.data());
-}
-
-void buildLine(RunState& state, const FileBytes& bytes) {
-    assert(1 <= state.linePos && state.linePos <= state.fileLength);
-    state.lineLast = lineLastFrom(state.linePos, bytesPerLine(state.lineWidth), state.fileLength);
-    assert(bytes.holds(state.linePos, state.lineLast));
-    formatDumpLine(bytes.between(state.linePos, state.lineLast), state.lineWidth, state.printingActive ? DumpMedium::paper : DumpMedium::screen,
-                   state.lineText);
 }

@@ -1,14 +1,12 @@
 // One dump line: a hexadecimal column and a character column for a run of consecutive bytes,
-// fitted to a line width. The formatter is pure; buildLine applies it to the line fields of the
-// RunState, taking the bytes from memory the caller has filled from the input file.
+// fitted to a line width. The formatter is pure; the page and the listing take the bytes from
+// memory they have filled from the input file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-
-struct RunState;
 
 // The screen shows bytes 127-159 as their glyphs; paper gets blanks for them.
 enum class DumpMedium { screen, paper };
@@ -44,7 +42,3 @@ constexpr std::int64_t lineLastFrom(std::int64_t linePos, int perLine, std::int6
     // Counted from the end, so a position near the largest value cannot overflow.
     return fileLength - linePos < perLine ? fileLength : linePos + perLine - 1;
 }
-
-// Builds the line from linePos at lineWidth (for paper while printingActive): sets lineLast,
-// never past fileLength, and lineText. The bytes linePos..lineLast must be held in bytes.
-void buildLine(RunState& state, const FileBytes& bytes);

@@ -9,11 +9,12 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "state/run_state.h"
+#include "viewer/page_geometry.h"
+#include "viewer/viewer_state.h"
 #include "viewer/byte_window.h"
 #include "viewer/page.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ FindOutcome Finder::ask(SearchDirection direction) {
         return FindOutcome::cancelled;
     }
     last_ = LastSearch{std::move(*pattern), direction};
-    return search(*last_, state_.pageStart - (direction == SearchDirection::backward ? 1 : 0));
+    return search(*last_, view_.pageStart - (direction == SearchDirection::backward ? 1 : 0));
 }
 
 FindOutcome Finder::repeat() {
     if (!last_) return ask(SearchDirection::forward);
     // The reply's rows stay empty: the search shows only its progress, and its end.
     useWindow(console_, promptWindow);
-    return search(*last_, state_.pageStart + (last_->direction == SearchDirection::forward ? 1 : -1));
+    return search(*last_, view_.pageStart + (last_->direction == SearchDirection::forward ? 1 : -1));
 }
 
 std::optional<ByteString> Finder::askPattern() {
@@ -99,8 +100,8 @@ FindOutcome Finder::search(const LastSearch& wanted, std::int64_t from) {
         return FindOutcome::notFound;
     }
     clearPromptRows(console_);
-    state_.pageStart = pageStartForJump(search.match(), state_.fileLength);
-    unmarkedMatch_ = state_.pageStart;
+    view_.pageStart = pageStartForJump(hexPage, search.match(), state_.fileLength);
+    unmarkedMatch_ = view_.pageStart;
     return FindOutcome::found;
 }
 
@@ -119,7 +120,7 @@ void Finder::showProgress(int percent) {
 }
 
 void Finder::markMatch() {
-    if (unmarkedMatch_ && *unmarkedMatch_ == state_.pageStart && last_) {
+    if (unmarkedMatch_ && *unmarkedMatch_ == view_.pageStart && last_) {
         highlightPageBytes(console_, 0, static_cast<std::int64_t>(last_->pattern.size()));
     }
     unmarkedMatch_.reset();

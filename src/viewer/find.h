@@ -14,6 +14,7 @@
 class Console;
 class StepRunner;
 struct RunState;
+struct ViewerState;
 
 enum class FindOutcome {
     found,      // pageStart is the match: the page is to be drawn
@@ -29,9 +30,9 @@ public:
     static constexpr auto progressInterval = std::chrono::milliseconds(250);
     static constexpr auto keyInterval = std::chrono::milliseconds(20);
 
-    Finder(RunState& state, Console& console, StepRunner& steps, FindReplyReader readReply,
+    Finder(const RunState& state, ViewerState& view, Console& console, StepRunner& steps, FindReplyReader readReply,
            std::size_t blockSize = BlockSearch::defaultBlockSize)
-        : state_(state), console_(console), steps_(steps), readReply_(readReply), blockSize_(blockSize) {}
+        : state_(state), view_(view), console_(console), steps_(steps), readReply_(readReply), blockSize_(blockSize) {}
 
     // "/" (forward) or "?" (backward): asks for the bytes, then searches from the page start
     // itself, or backward from the byte before it.
@@ -57,7 +58,8 @@ private:
     bool escapePressed();
     void showProgress(int percent);
 
-    RunState& state_;
+    const RunState& state_;
+    ViewerState& view_;
     Console& console_;
     StepRunner& steps_;
     FindReplyReader readReply_;

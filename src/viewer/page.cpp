@@ -7,17 +7,15 @@
 #include <span>
 
 #include "console/console.h"
-#include "console/screen.h"
-#include "state/run_state.h"
+#include "state/files.h"
 #include "viewer/byte_window.h"
-#include "viewer/dump_line.h"
-
-static_assert(rowBytes == bytesPerLine(Screen::columns));
 
 namespace {
 constexpr int headerRow = 2;
 constexpr int firstDumpRow = 3;
-constexpr int lastDumpRow = firstDumpRow + pageRows - 1;
+constexpr int lastDumpRow = firstDumpRow + hexPage.rows - 1;
+constexpr std::int64_t rowBytes = hexPage.unitsPerRow;
+constexpr std::int64_t pageBytes = hexPage.pageUnits();
 constexpr std::size_t endingColumn = 40;
 constexpr std::size_t wipeBlanks = 10;
 
@@ -44,24 +42,25 @@ std::string pageHeader(std::int64_t first, std::int64_t last, std::int64_t fileL
     return header;
 }
 
-void drawPage(RunState& state, Console& console) {
-    assert(state.files.input && 1 <= state.pageStart && state.pageStart <= state.fileLength);
-    const std::int64_t count = std::min(pageBytes, state.fileLength - state.pageStart + 1);
+void drawPage(const InputFile& input, std::int64_t pageStart, std::int64_t fileLength, Console& console) {
+    assert(1 <= pageStart && pageStart <= fileLength);
+    const std::int64_t count = std::min(pageBytes, fileLength - pageStart + 1);
     std::array<unsigned char, pageBytes> buffer;
     const auto shown = std::span(buffer).first(static_cast<std::size_t>(count));
-    readInputBytes(*state.files.input, state.pageStart, shown);
-    const FileBytes bytes{state.pageStart, shown};
+    readInputBytes(input, pageStart, shown);
+    const FileBytes bytes{pageStart, shown};
 
-    state.lineWidth = Screen::columns;
-    state.linePos = state.pageStart;
+    std::string line;
     int firstBlankRow = 0;
     console.setCursor(headerRow, 1, false);
-    console.writeLine(pageHeader(state.pageStart, state.pageStart + count - 1, state.fileLength));
+    console.writeLine(pageHeader(pageStart, pageStart + count - 1, fileLength));
+    std::int64_t linePos = pageStart;
     for (int row = firstDumpRow; row <= lastDumpRow; ++row) {
-        buildLine(state, bytes);
-        console.writeLine(state.lineText);
-        state.linePos = state.lineLast + 1;
-        if (state.linePos > state.fileLength) {
+        const std::int64_t lineLast = lineLastFrom(linePos, static_cast<int>(rowBytes), fileLength);
+        formatDumpLine(bytes.between(linePos, lineLast), Screen::columns, DumpMedium::screen, line);
+        console.writeLine(line);
+        linePos = lineLast + 1;
+        if (linePos > fileLength) {
             firstBlankRow = row + 1;
             break;
         }

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 
-class Console;
-struct RunState;
+#include "console/screen.h"
+#include "viewer/dump_line.h"
+#include "viewer/page_geometry.h"
 
-inline constexpr int pageRows = 21;
-inline constexpr std::int64_t rowBytes = 19;  // a dump row of the 80-column screen
-inline constexpr std::int64_t pageBytes = pageRows * rowBytes;
+class Console;
+class InputFile;
+
+// The hex page of the 80-column screen: 21 rows of 19 bytes.
+inline constexpr PageGeometry hexPage{21, bytesPerLine(Screen::columns)};
 
 // The header row of a page of a file of fileLength bytes: "Ending Byte = " stands in columns
 // 40 to 53 while the first number fits before it; trailing blanks wipe out what a longer
@@ -21,7 +24,7 @@ std::string pageHeader(std::int64_t first, std::int64_t last, std::int64_t fileL
 // Draws the page from pageStart (1 <= pageStart <= fileLength) and leaves the cursor at row 24,
 // column 1. Its bytes are read before anything is written, so a failed read (FileError)
 // leaves the screen as it was.
-void drawPage(RunState& state, Console& console);
+void drawPage(const InputFile& input, std::int64_t pageStart, std::int64_t fileLength, Console& console);
 
 // Shows the page's bytes from offset `first` (0 for the page's first byte) on, `count` of them,
 // in reverse video in both columns: in the hex column from the first digit of a row's first

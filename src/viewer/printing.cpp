@@ -14,6 +14,7 @@
 #include "console/keys.h"
 #include "console/printer_channel.h"
 #include "state/run_state.h"
+#include "viewer/viewer_state.h"
 #include "viewer/byte_window.h"
 #include "viewer/dump_line.h"
 #include "viewer/prompt_rows.h"
@@ -30,15 +31,16 @@ bool isStopKey(const std::optional<Key>& key) { return key && upperCased(key->co
 // its length, and where it has got to (linePos).
 class Listing {
 public:
-    Listing(RunState& state, Console& console, StepRunner& steps)
+    Listing(const RunState& state, const ViewerState& view, Console& console, StepRunner& steps, std::int64_t first,
+            std::int64_t last)
         : state_(state),
+          view_(view),
           console_(console),
           steps_(steps),
-          last_(state.printEnd),
+          linePos_(first),
+          last_(last),
           width_(console.printerWidth()),
-          window_(readBlock) {
-        state_.linePos = state.printStart;
-    }
+          window_(readBlock) {}
 
     // A step of the listing: S as well as Escape gives it up.
     template <typename Step>
@@ -49,13 +51,13 @@ public:
     // Sheets until the range is printed or S stops it. Throws StepAbandoned.
     void printSheets() {
         for (;;) {
-            int linesLeft = state_.printerLength - 3;
+            int linesLeft = view_.printerLength - 3;
             printLine("");
             printLine("Input File = " + state_.inName);
             for (;;) {
                 if (printBlock()) return;
-                linesLeft -= state_.pageSize;
-                if (state_.pageSize > linesLeft) break;
+                linesLeft -= view_.pageSize;
+                if (view_.pageSize > linesLeft) break;
             }
             printText(formFeed);
         }
@@ -108,8 +110,7 @@ private:
     // (a dump line is at most the width - 2 long and starts a line, so it always fits), so no
     // text is made for it.
     void printDumpLine(std::int64_t last) {
-        state_.lineLast = last;
-        const auto bytes = window_.bytes().between(state_.linePos, last);
+        const auto bytes = window_.bytes().between(linePos_, last);
         const int width = width_;
         console_.printerWriteFilledLine(dumpLineLength(width), [&](char* out) {
             formatDumpLine(bytes, width, DumpMedium::paper, out);
@@ -120,37 +121,37 @@ private:
     // One block from linePos; true when the listing has ended.
     bool printBlock() {
         const int perLine = bytesPerLine(width_);
-        const std::int64_t blockBytes = static_cast<std::int64_t>(state_.pageSize - 2) * perLine;
-        const std::int64_t remaining = last_ - state_.linePos + 1;
-        const std::int64_t blockLast = state_.linePos + std::min(remaining, blockBytes) - 1;
+        const std::int64_t blockBytes = static_cast<std::int64_t>(view_.pageSize - 2) * perLine;
+        const std::int64_t remaining = last_ - linePos_ + 1;
+        const std::int64_t blockLast = linePos_ + std::min(remaining, blockBytes) - 1;
         printLine("");
         // Each label and each number is an item of its own: at a narrow width a number that
         // no longer fits goes to the next line without its label.
         printText("Starting Byte = ");
-        printText(Console::formatNumber(state_.linePos));
+        printText(Console::formatNumber(linePos_));
         printText("Ending Byte = ");
         printText(Console::formatNumber(blockLast));
         printLine("");
-        for (int line = 0; line < state_.pageSize - 2; ++line) {
-            const std::int64_t last = lineLastFrom(state_.linePos, perLine, last_);
-            step("reading the input file", [&] {
-                window_.load(*state_.files.input, state_.linePos, last, last_);
-            });
+        for (int line = 0; line < view_.pageSize - 2; ++line) {
+            const std::int64_t last = lineLastFrom(linePos_, perLine, last_);
+            step("reading the input file", [&] { window_.load(*state_.files.input, linePos_, last, last_); });
             if (isStopKey(step("reading the keyboard", [&] { return console_.pollKey(); }))) {
                 printLine("Printing Aborted");
                 return true;
             }
             printDumpLine(last);
-            state_.linePos = state_.lineLast + 1;
-            if (state_.linePos > last_) return true;
+            linePos_ = last + 1;
+            if (linePos_ > last_) return true;
         }
         return false;
     }
 
-    RunState& state_;
+    const RunState& state_;
+    const ViewerState& view_;
     Console& console_;
     StepRunner& steps_;
-    const std::int64_t last_;  // the last byte to print (the first is linePos at the start)
+    std::int64_t linePos_;     // the next byte to print
+    const std::int64_t last_;  // the last byte to print
     const int width_;  // the printer's width
     ByteWindow window_;
     bool printerGivenUp_ = false;
@@ -173,16 +174,15 @@ void endGivenUpListing(Listing& listing, Console& console) {
 
 }  // namespace
 
-void printRange(RunState& state, Console& console, StepRunner& steps) {
-    assert(state.files.input && 1 <= state.printStart && state.printStart <= state.printEnd &&
-           state.printEnd <= state.fileLength);
+void printRange(const RunState& state, ViewerState& view, Console& console, StepRunner& steps, std::int64_t first,
+                std::int64_t last) {
+    assert(state.files.input && 1 <= first && first <= last && last <= state.fileLength);
     if (isStopKey(steps.run("reading the keyboard", [&] { return console.pollKey(); }))) return;
     useWindow(console, promptWindow);
     console.writeLine("Printing... (Press 'S' to Stop)");
 
-    state.pageSize = std::min(state.pageSize, state.printerLength);
-    state.printingActive = true;
-    Listing listing(state, console, steps);
+    view.pageSize = std::min(view.pageSize, view.printerLength);
+    Listing listing(state, view, console, steps, first, last);
     try {
         listing.printSheets();
         listing.printText(formFeed);
@@ -192,5 +192,4 @@ void printRange(RunState& state, Console& console, StepRunner& steps) {
     }
     console.clearWindow();
     useWindow(console, pageWindow);
-    state.printingActive = false;
 }

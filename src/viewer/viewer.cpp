@@ -6,6 +6,7 @@
 #include <cassert>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "state/ascii_case.h"
 #include "console/console.h"
@@ -19,15 +20,15 @@
 #include "viewer/printing.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
-constexpr std::int64_t lastPageOffset = pageBytes - 1;  // End shows the last 399 bytes
-
 class Viewer {
 public:
-    Viewer(RunState& state, Console& console, FindReplyReader readReply)
-        : state_(state), console_(console), steps_(console, state.inName), finder_(state, console, steps_, readReply) {}
+    Viewer(RunState& state, ViewerState& view, Console& console, FindReplyReader readReply)
+        : state_(state), view_(view), console_(console), steps_(console, state.inName),
+          finder_(state, view_, console, steps_, readReply) {}
 
     [[noreturn]] void keyLoop() {
         bool redrawWanted = true;
@@ -52,13 +53,14 @@ private:
     // Draws the page, then discards the keys typed meanwhile.
     void redraw() {
         try {
-            steps_.run("drawing the page", [&] { drawPage(state_, console_); });
+            steps_.run("drawing the page",
+                       [&] { drawPage(*state_.files.input, view_.pageStart, state_.fileLength, console_); });
         } catch (const StepAbandoned&) {
             // pageStart keeps naming the page on the screen.
-            if (shownStart_) state_.pageStart = *shownStart_;
+            if (shownStart_) view_.pageStart = *shownStart_;
             throw;
         }
-        shownStart_ = state_.pageStart;
+        shownStart_ = view_.pageStart;
         finder_.markMatch();
         steps_.run("reading the keyboard", [&] {
             while (console_.pollKey()) {
@@ -74,26 +76,24 @@ private:
             return false;
         }
         if (key.isExtended()) {
-            const auto moved = pageStartAfterKey(key.scanCode, state_.pageStart, state_.fileLength);
+            const auto moved = pageStartAfterKey(hexPage, key.scanCode, view_.pageStart, state_.fileLength);
             if (!moved) return false;
-            state_.pageStart = *moved;
+            view_.pageStart = *moved;
             // A page whose drawing was given up counts as not shown.
-            return !shownStart_ || *shownStart_ != state_.pageStart;
+            return !shownStart_ || *shownStart_ != view_.pageStart;
         }
         switch (upperCased(key.code)) {
         case 'F':
-            state_.printStart = 1;
-            state_.printEnd = state_.fileLength;
-            printRange(state_, console_, steps_);
+            printRange(state_, view_, console_, steps_, 1, state_.fileLength);
             return false;
         case 'G':
             jump();
             return true;
         case 'L':
-            inPromptWindow([&] { state_.printerLength = askSetting("Enter Printer Length (20-255) >", 20, 255); });
+            inPromptWindow([&] { view_.printerLength = askSetting("Enter Printer Length (20-255) >", 20, 255); });
             return false;
         case 'P':
-            inPromptWindow([&] { state_.pageSize = askSetting("Enter Page Size (10-255) >", 10, 255); });
+            inPromptWindow([&] { view_.pageSize = askSetting("Enter Page Size (10-255) >", 10, 255); });
             return false;
         case 'W':
             inPromptWindow([&] {
@@ -127,11 +127,12 @@ private:
         inPromptWindow([&] {
             const std::int64_t position =
                 steps_.run("asking for a position", [&] { return console_.promptLong("Enter Record Start Byte >"); });
-            state_.pageStart = pageStartForJump(position, state_.fileLength);
+            view_.pageStart = pageStartForJump(hexPage, position, state_.fileLength);
         });
     }
 
     void printAskedRange() {
+        std::pair<std::int64_t, std::int64_t> range;
         inPromptWindow([&] {
             std::int64_t start = 0;
             do {
@@ -148,10 +149,9 @@ private:
                 });
                 end = steps_.run("asking for the end byte", [&] { return console_.promptLong("Enter End Byte >"); });
             } while (end < start || end > state_.fileLength);
-            state_.printStart = start;
-            state_.printEnd = end;
+            range = {start, end};
         });
-        printRange(state_, console_, steps_);
+        printRange(state_, view_, console_, steps_, range.first, range.second);
     }
 
     // Asks until the reply lies in low..high.
@@ -182,6 +182,7 @@ private:
     }
 
     RunState& state_;
+    ViewerState& view_;
     Console& console_;
     StepRunner steps_;
     Finder finder_;
@@ -191,38 +192,13 @@ private:
 
 }  // namespace
 
-std::optional<std::int64_t> pageStartAfterKey(unsigned char scanCode, std::int64_t pageStart,
-                                              std::int64_t fileLength) {
-    assert(1 <= pageStart && pageStart <= fileLength);
-    std::int64_t moved = pageStart;
-    switch (scanCode) {
-    case scan::home: moved = 1; break;
-    case scan::up: moved = pageStart - rowBytes; break;
-    case scan::pageUp: moved = pageStart - pageBytes; break;
-    case scan::end: moved = fileLength - lastPageOffset; break;
-    case scan::down:
-        if (pageStart >= fileLength - pageBytes) return std::nullopt;
-        moved = pageStart + rowBytes;
-        break;
-    case scan::pageDown:
-        // A step past the end is taken back: the page stays (and no sum can overflow).
-        if (pageStart > fileLength - pageBytes) return std::nullopt;
-        moved = pageStart + pageBytes;
-        break;
-    default: return std::nullopt;
-    }
-    if (moved < 1) moved = 1;
-    return moved;
-}
-
-std::int64_t pageStartForJump(std::int64_t position, std::int64_t fileLength) {
-    if (position > fileLength) position = fileLength - lastPageOffset;
-    return position < 1 ? 1 : position;
-}
-
 void startViewer(RunState& state, Console& console, FindReplyReader readReply) {
+    ViewerState view;
+    startViewer(state, console, readReply, view);
+}
+
+void startViewer(RunState& state, Console& console, FindReplyReader readReply, ViewerState& view) {
     assert(state.files.input);
-    state.pageStart = 1;
     state.fileLength = state.files.input->length();
     if (state.fileLength == 0) {
         console.writeLine("No Data in File");
@@ -236,8 +212,6 @@ void startViewer(RunState& state, Console& console, FindReplyReader readReply) {
     refuse(*state.files.input, "input");
     if (state.files.definition) refuse(*state.files.definition, "definition");
     console.setPrinterWidth(80);
-    state.printerLength = 66;
-    state.pageSize = 21;
     console.clearWindow();
     // Row 1 names the file for as long as the viewer runs: a name too long for the row is cut
     // at its edge, so that it neither leaves the row empty nor spills onto the page rows.
@@ -245,5 +219,5 @@ void startViewer(RunState& state, Console& console, FindReplyReader readReply) {
     if (nameRow.size() > static_cast<std::size_t>(Screen::columns)) nameRow.resize(Screen::columns);
     console.writeLine(nameRow);
     useWindow(console, pageWindow);
-    Viewer(state, console, readReply).keyLoop();
+    Viewer(state, view, console, readReply).keyLoop();
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "state/run_state.h"
 
 namespace {
 
@@ -109,31 +108,25 @@ TEST(DumpLine, DisplayCharactersOnScreenAndPaper) {
     }
 }
 
-TEST(DumpLine, BuildLineClampsToTheLastByteAllowed) {
+TEST(DumpLine, ALineEndsAtTheLastByteAllowed) {
     std::vector<unsigned char> file(100);
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<unsigned char>(i + 1);
-    RunState state;
-    state.lineWidth = 80;
-    state.fileLength = 100;
     const FileBytes bytes{1, file};
 
-    state.linePos = 1;
-    buildLine(state, bytes);
-    EXPECT_EQ(state.lineLast, 19);
+    EXPECT_EQ(lineLastFrom(1, bytesPerLine(80), 100), 19);
+    EXPECT_EQ(lineLastFrom(96, bytesPerLine(80), 100), 100);
+    std::string text;
+    formatDumpLine(bytes.between(96, 100), 80, DumpMedium::screen, text);
+    EXPECT_EQ(text, expectedLine({96, 97, 98, 99, 100}, 80, "\x60\x61\x62\x63\x64"));
 
-    state.linePos = 96;
-    buildLine(state, bytes);
-    EXPECT_EQ(state.lineLast, 100);
-    EXPECT_EQ(state.lineText, expectedLine({96, 97, 98, 99, 100}, 80, "\x60\x61\x62\x63\x64"));
-
-    // The bytes may start anywhere before linePos; printing on paper hides 127-159.
+    // The bytes may start anywhere before the line's first; paper hides 127-159.
     std::vector<unsigned char> high = {200, 140, 'a'};
-    state.fileLength = 1'000'000'000'003;
-    state.linePos = 1'000'000'000'001;
-    state.printingActive = true;
-    buildLine(state, FileBytes{1'000'000'000'000, std::vector<unsigned char>{0, 200, 140, 'a'}});
-    EXPECT_EQ(state.lineLast, 1'000'000'000'003);
-    EXPECT_EQ(state.lineText, expectedLine(high, 80, "\xC8 a"));
+    const std::vector<unsigned char> farBytes{0, 200, 140, 'a'};
+    const FileBytes far{1'000'000'000'000, farBytes};
+    const std::int64_t last = lineLastFrom(1'000'000'000'001, bytesPerLine(80), 1'000'000'000'003);
+    EXPECT_EQ(last, 1'000'000'000'003);
+    formatDumpLine(far.between(1'000'000'000'001, last), 80, DumpMedium::paper, text);
+    EXPECT_EQ(text, expectedLine(high, 80, "\xC8 a"));
 }
 
 TEST(DumpLine, LastByteNearTheLargestPositionDoesNotOverflow) {

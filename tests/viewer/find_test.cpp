@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,11 @@ std::string runsOf(const std::bitset<80>& bits) {
     return runs;
 }
 
-Shown shownBy(const RunState& state, const Screen& screen) {
-    Shown shown{state.pageStart, {""}, {""}};
+// The page start is the one its header row names.
+Shown shownBy(const Screen& screen) {
+    long long start = 0;
+    std::sscanf(screen.rowText(2).c_str(), "Starting Byte = %lld", &start);
+    Shown shown{start, {""}, {""}};
     for (int r = 1; r <= 25; ++r) {
         shown.rows.push_back(trimmed(screen.rowText(r)));
         shown.marks.push_back(runsOf(screen.rowHighlights(r)));
@@ -74,8 +78,8 @@ Shown shownBy(const RunState& state, const Screen& screen) {
 }
 
 // Notes the screen when the key loop waits (not the line editor, whose window is rows 24-25).
-void noteKeyLoopWait(std::vector<Shown>& waits, const RunState& state, const Screen& screen) {
-    if (screen.windowTop() == 2) waits.push_back(shownBy(state, screen));
+void noteKeyLoopWait(std::vector<Shown>& waits, const Screen& screen) {
+    if (screen.windowTop() == 2) waits.push_back(shownBy(screen));
 }
 
 // The viewer over the bytes with the keys typed one at a time, then Q. Keys are written as in
@@ -88,7 +92,7 @@ struct FindRun {
         rig.display.type({});
         for (Key key : ScriptedDisplay::keysFrom(keys)) rig.display.type({key});
         rig.display.type({ch('Q')});
-        rig.display.beforeWait = [&] { noteKeyLoopWait(waits, rig.state, rig.console.screen()); };
+        rig.display.beforeWait = [&] { noteKeyLoopWait(waits, rig.console.screen()); };
         EXPECT_EQ(runViewer(rig.state, rig.console), 0);
         return waits;
     }
@@ -168,7 +172,7 @@ TEST(FindKeys, ARefusedReplyIsAskedAgainUnderItsMessage) {
     FindRun run(findFile());
     std::vector<Shown> prompts;  // the line editor's waits
     run.rig.display.onLineEnd = [&] {
-        if (run.rig.console.screen().windowTop() == 24) prompts.push_back(shownBy(run.rig.state, run.rig.console.screen()));
+        if (run.rig.console.screen().windowTop() == 24) prompts.push_back(shownBy(run.rig.console.screen()));
     };
     const auto waits = run.run("//HZZ\r/H50/H4B\r");
     // Line ends: after the first reply, after the message, after the second reply.
@@ -246,7 +250,7 @@ TEST(FindKeys, ProgressRowAndEscapeDuringALongSearch) {
     display.type({ext(scan::pageDown)});
     display.type({ch('Q')});
     std::vector<Shown> waits;
-    display.beforeWait = [&] { noteKeyLoopWait(waits, state, console.screen()); };
+    display.beforeWait = [&] { noteKeyLoopWait(waits, console.screen()); };
     EXPECT_EQ(runViewer(state, console), 0);
     EXPECT_EQ(display.row24, "Find Bytes >x");
     EXPECT_TRUE(display.row25.starts_with("Searching... ")) << display.row25;

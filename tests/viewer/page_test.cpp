@@ -29,7 +29,7 @@ TEST(Page, WorkedExample) {
     ViewerRig rig(worked);
     rig.asViewer();
     leftOverPage(rig);
-    drawPage(rig.state, rig.console);
+    drawPage(*rig.state.files.input, rig.view.pageStart, rig.state.fileLength, rig.console);
     EXPECT_EQ(rig.row(2), pad("Starting Byte =  1                     Ending Byte =  25"));
     EXPECT_EQ(rig.row(2).substr(39, 14), "Ending Byte = ");
     EXPECT_EQ(rig.row(3), pad(" 48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 30 31 32 33  Hello, world!  0123"));
@@ -38,8 +38,6 @@ TEST(Page, WorkedExample) {
     EXPECT_EQ(rig.console.screen().cursorRow(), 24);
     EXPECT_EQ(rig.console.screen().cursorColumn(), 1);
     EXPECT_FALSE(rig.console.screen().cursorVisible());
-    EXPECT_EQ(rig.state.lineWidth, 80);
-    EXPECT_EQ(rig.state.linePos, 26);
     // The transcript carries the header and the rows as they were written.
     EXPECT_NE(rig.display.transcript.find("Starting Byte =  1                     Ending Byte =  25           \n"),
               std::string::npos);
@@ -72,7 +70,7 @@ TEST(Page, RowsAndBlankRows) {
         rig.console.setCursor(24, 1, std::nullopt);
         rig.console.writeText(std::string(80, '#'));
         rig.console.setCursor(2, 1, std::nullopt);
-        drawPage(rig.state, rig.console);
+        drawPage(*rig.state.files.input, rig.view.pageStart, rig.state.fileLength, rig.console);
         EXPECT_EQ(rig.row(2), pad(std::string(c.header) + blanks(10)));
         std::int64_t pos = c.pageStart;
         for (int r = 3; r <= c.lastDumpRow; ++r) {
@@ -102,10 +100,10 @@ TEST(Page, RowsAndBlankRows) {
 TEST(Page, ShorterHeaderLeavesNoStrayDigits) {
     ViewerRig rig(countingBytes(1000));
     rig.asViewer(602);
-    drawPage(rig.state, rig.console);
+    drawPage(*rig.state.files.input, rig.view.pageStart, rig.state.fileLength, rig.console);
     rig.console.setScrollWindow(2, 24);
-    rig.state.pageStart = 1;
-    drawPage(rig.state, rig.console);
+    rig.view.pageStart = 1;
+    drawPage(*rig.state.files.input, rig.view.pageStart, rig.state.fileLength, rig.console);
     EXPECT_EQ(rig.row(2), pad("Starting Byte =  1                     Ending Byte =  399 "));
 }
 
@@ -142,16 +140,16 @@ TEST(Page, HeaderLayoutForLargePositions) {
 TEST(Page, FileThatShrankFailsBeforeAnythingIsWritten) {
     ViewerRig rig(countingBytes(1000));
     rig.asViewer(602);
-    drawPage(rig.state, rig.console);
+    drawPage(*rig.state.files.input, rig.view.pageStart, rig.state.fileLength, rig.console);
     const std::string before = rig.row(2) + rig.row(3) + rig.row(23);
     ASSERT_EQ(::truncate(rig.path.c_str(), 900), 0);
     rig.console.setScrollWindow(2, 24);
-    rig.state.pageStart = 550;
-    EXPECT_THROW(drawPage(rig.state, rig.console), FileError);
+    rig.view.pageStart = 550;
+    EXPECT_THROW(drawPage(*rig.state.files.input, rig.view.pageStart, rig.state.fileLength, rig.console), FileError);
     EXPECT_EQ(rig.row(2) + rig.row(3) + rig.row(23), before);
     // A page that lies wholly before the new end is still drawn.
-    rig.state.pageStart = 1;
-    drawPage(rig.state, rig.console);
+    rig.view.pageStart = 1;
+    drawPage(*rig.state.files.input, rig.view.pageStart, rig.state.fileLength, rig.console);
     EXPECT_EQ(rig.row(2), pad("Starting Byte =  1                     Ending Byte =  399 "));
 }
 

@@ -102,11 +102,7 @@ struct PrintRig : ViewerRig {
         asViewer();
         display.type({});
     }
-    void print(std::int64_t first, std::int64_t last) {
-        state.printStart = first;
-        state.printEnd = last;
-        printRange(state, console, steps);
-    }
+    void print(std::int64_t first, std::int64_t last) { printRange(state, view, console, steps, first, last); }
     std::ostringstream diagnostics;
     StepRunner steps{console, diagnostics, state.inName};
 };
@@ -128,7 +124,7 @@ TEST(Printing, WorkedExampleSheet) {
 
 TEST(Printing, LeavesTheViewerAsItWas) {
     PrintRig rig(1000);
-    rig.state.pageStart = 602;
+    rig.view.pageStart = 602;
     rig.console.setCursor(24, 1, std::nullopt);
     std::vector<std::string> before;
     for (int r = 1; r <= 23; ++r) before.push_back(rig.row(r));
@@ -136,16 +132,12 @@ TEST(Printing, LeavesTheViewerAsItWas) {
     rig.printer.onDeliver = [&](int) {
         ++sends;
         EXPECT_EQ(rig.row(24), "Printing... (Press 'S' to Stop)" + blanks(49));
-        EXPECT_TRUE(rig.state.printingActive);
     };
     rig.print(100, 200);
     EXPECT_GT(sends, 0);
-    EXPECT_EQ(rig.state.pageStart, 602);
+    EXPECT_EQ(rig.view.pageStart, 602);
     EXPECT_EQ(rig.state.fileLength, 1000);
-    EXPECT_EQ(rig.state.printStart, 100);
-    EXPECT_EQ(rig.state.printEnd, 200);
     EXPECT_EQ(rig.console.printerWidth(), 80);
-    EXPECT_FALSE(rig.state.printingActive);
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(rig.row(r), before[r - 1]) << "row " << r;
     EXPECT_EQ(rig.row(24), blanks(80));
     EXPECT_EQ(rig.row(25), blanks(80));
@@ -194,11 +186,11 @@ TEST(Printing, SheetAndBlockLayout) {
         SCOPED_TRACE(c.what);
         PrintRig rig(2000);
         rig.console.setPrinterWidth(c.width);
-        rig.state.printerLength = c.length;
-        rig.state.pageSize = c.pageSize;
+        rig.view.printerLength = c.length;
+        rig.view.pageSize = c.pageSize;
         rig.print(c.first, c.last);
         EXPECT_EQ(layoutOf(rig.printer.bytes), c.layout);
-        EXPECT_EQ(rig.state.pageSize, c.pageSizeAfter);
+        EXPECT_EQ(rig.view.pageSize, c.pageSizeAfter);
         EXPECT_EQ(rig.console.printerWidth(), c.width);
     }
 }
@@ -228,12 +220,10 @@ TEST(Printing, BlockHeaderItemsAtNarrowWidths) {
         rig.asViewer();
         rig.display.type({});
         rig.console.setPrinterWidth(c.width);
-        rig.state.pageSize = c.pageSize;
-        rig.state.printStart = c.first;
-        rig.state.printEnd = c.last;
+        rig.view.pageSize = c.pageSize;
         std::ostringstream diagnostics;
         StepRunner steps(rig.console, diagnostics);
-        printRange(rig.state, rig.console, steps);
+        printRange(rig.state, rig.view, rig.console, steps, c.first, c.last);
         const std::string sheetHead = "\r\nInput File = DATA.BIN\r\n\r\n";
         EXPECT_EQ(rig.printer.bytes.substr(sheetHead.size(), c.header.size() + 3), c.header + " 00");
     }
@@ -311,8 +301,8 @@ TEST(Printing, LinesWrittenInPlaceAreTheGeneralLayoutsBytes) {
                 rig.state.files.input = InputFile::open(rig.path);
                 rig.asViewer();
                 rig.console.setPrinterWidth(setting.width);
-                rig.state.printerLength = setting.length;
-                rig.state.pageSize = setting.pageSize;
+                rig.view.printerLength = setting.length;
+                rig.view.pageSize = setting.pageSize;
                 if (room) {
                     rig.printer.room = room->given;
                     rig.printer.from = room->failFrom;
@@ -343,8 +333,8 @@ TEST(Printing, LinesWrittenInPlaceAreTheGeneralLayoutsBytes) {
 
 TEST(Printing, SheetOfPageSizeAndLengthTwenty) {
     PrintRig rig(2000);
-    rig.state.printerLength = 20;
-    rig.state.pageSize = 20;
+    rig.view.printerLength = 20;
+    rig.view.pageSize = 20;
     rig.print(1, 1000);
     const auto layout = layoutOf(rig.printer.bytes);
     const auto firstFeed = std::find(layout.begin(), layout.end(), "F");
@@ -383,8 +373,7 @@ TEST(Printing, StopKeyDuringTheListing) {
     rig.print(1, 1000);
     EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(4, "D19"), {"A", "F"}}));
     EXPECT_FALSE(rig.steps.listingLost());  // stopped, not lost
-    EXPECT_FALSE(rig.state.printingActive);
-    EXPECT_EQ(rig.state.pageStart, 1);
+    EXPECT_EQ(rig.view.pageStart, 1);
     EXPECT_EQ(rig.state.fileLength, 1000);
     EXPECT_EQ(rig.row(24), blanks(80));
     EXPECT_EQ(rig.console.screen().windowTop(), 2);
@@ -418,7 +407,7 @@ TEST(Printing, RefusedLinesAreSentAgainOnce) {
 
 TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     PrintRig rig(1000);
-    rig.state.pageStart = 602;
+    rig.view.pageStart = 602;
     // Deliveries 1 to 9 are the sheet header, the block header and the first dump line.
     rig.printer.from = 10;
     rig.printer.count = 1000;
@@ -428,10 +417,9 @@ TEST(Printing, EscapeGivesUpAndEndsTheListing) {
     EXPECT_TRUE(rig.steps.listingLost());
     // What the printer took before it failed stays; the dead printer takes no form feed.
     EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
-    EXPECT_EQ(rig.state.pageStart, 602);
+    EXPECT_EQ(rig.view.pageStart, 602);
     EXPECT_EQ(rig.state.fileLength, 1000);
     EXPECT_EQ(rig.console.printerWidth(), 80);
-    EXPECT_FALSE(rig.state.printingActive);
     EXPECT_EQ(rig.row(24), blanks(80));
     EXPECT_EQ(rig.console.screen().windowTop(), 2);
     EXPECT_EQ(rig.console.screen().windowBottom(), 24);
@@ -460,7 +448,6 @@ TEST(Printing, KeysTypedWhileAStepFailsDoNotHideEscape) {
         EXPECT_EQ(rig.display.pauses, c.pauses);
         EXPECT_TRUE(rig.display.batches.front().empty());
         EXPECT_EQ(layoutOf(rig.printer.bytes), join({{"E", "I", "E", "H 1-361"}, repeat(1, "D19")}));
-        EXPECT_FALSE(rig.state.printingActive);
     }
 }
 
@@ -497,7 +484,6 @@ TEST(Printing, WhileThePrinterTakesTheLastBytesSOrEscapeGivesUp) {
         EXPECT_TRUE(rig.display.batches.front().empty());
         EXPECT_EQ(rig.printer.bytes.find('\f'), std::string::npos);
         EXPECT_EQ(rig.row(24), blanks(80));
-        EXPECT_FALSE(rig.state.printingActive);
     }
 }
 
@@ -524,15 +510,14 @@ TEST(Printing, FailedPrinterCommandLosesTheListingAtOnce) {
         SCOPED_TRACE(scripted ? "stream mode" : "terminal");
         PrintRig rig(1000);
         rig.display.isScripted = scripted;
-        rig.state.pageStart = 602;
+        rig.view.pageStart = 602;
         rig.printer.lostAt = 12;
         rig.print(1, 1000);
         EXPECT_TRUE(rig.steps.listingLost());
         EXPECT_EQ(rig.display.pauses, 0);
         EXPECT_EQ(rig.printer.deliveries, 12);
         EXPECT_EQ(rig.printer.abandoned, 1);
-        EXPECT_EQ(rig.state.pageStart, 602);
-        EXPECT_FALSE(rig.state.printingActive);
+        EXPECT_EQ(rig.view.pageStart, 602);
         EXPECT_EQ(rig.row(24), blanks(80));
         EXPECT_EQ(rig.row(25), blanks(80));
         EXPECT_EQ(rig.console.screen().windowTop(), 2);
@@ -591,7 +576,6 @@ TEST(Printing, FileThatShrinksEndsTheListingOnEscape) {
     // The last line printed is the last whole line of the first block (bytes 1 to 65536).
     EXPECT_NE(rig.printer.bytes.find(paperLine(65513, bigFile, 80) + "\r\n\f"), std::string::npos);
     EXPECT_EQ(rig.state.fileLength, bigFile);
-    EXPECT_FALSE(rig.state.printingActive);
 }
 
 TEST(Printing, FileThatComesBackCarriesOn) {
@@ -617,7 +601,6 @@ TEST(Printing, StreamModeGivesUpAfterRepeatedFailures) {
     EXPECT_EQ(rig.console.reportsAfterRestore(),
               std::vector<std::string>{"trelvix: DATA.BIN: read: the input file ends before byte 131067"});
     EXPECT_EQ(layoutOf(rig.printer.bytes).back(), "F");
-    EXPECT_FALSE(rig.state.printingActive);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct PromptRig : ViewerRig {
     }
     int run() {
         try {
-            startViewer(state, console, readFindReply);
+            startViewer(state, console, readFindReply, view);
         } catch (const ProgramEnd& end) {
             return end.status;
         }
@@ -87,7 +87,7 @@ TEST(Prompts, PromptWindowIsClearedAndThePageStays) {
     };
     EXPECT_EQ(rig.run(), 0);
     EXPECT_EQ(waits, 8);
-    EXPECT_EQ(rig.state.printerLength, 30);
+    EXPECT_EQ(rig.view.printerLength, 30);
     EXPECT_EQ(drawnPages(rig.display.transcript), std::vector<long long>{1});
 }
 
@@ -111,8 +111,8 @@ TEST(Prompts, SettingsAreAskedUntilInRange) {
         PromptRig rig(c.keys);
         EXPECT_EQ(rig.run(), 0);
         EXPECT_EQ(countOf(rig.display.transcript, c.prompt), static_cast<std::size_t>(c.asked));
-        EXPECT_EQ(rig.state.printerLength, c.length);
-        EXPECT_EQ(rig.state.pageSize, c.pageSize);
+        EXPECT_EQ(rig.view.printerLength, c.length);
+        EXPECT_EQ(rig.view.pageSize, c.pageSize);
         EXPECT_EQ(rig.console.printerWidth(), c.width);
         EXPECT_EQ(drawnPages(rig.display.transcript), std::vector<long long>{1});
     }
@@ -123,8 +123,6 @@ TEST(Prompts, RangeAsksAgainAndPrints) {
     EXPECT_EQ(rig.run(), 0);
     EXPECT_EQ(countOf(rig.display.transcript, "Enter Start Byte >"), 3u);
     EXPECT_EQ(countOf(rig.display.transcript, "Start Byte =  100 Last Byte =  1000 \nEnter End Byte >"), 3u);
-    EXPECT_EQ(rig.state.printStart, 100);
-    EXPECT_EQ(rig.state.printEnd, 100);
     EXPECT_NE(rig.printer.bytes.find("\r\nStarting Byte =  100 Ending Byte =  100 \r\n 63" + blanks(54) + "  c"),
               std::string::npos);
     EXPECT_EQ(rig.printer.bytes.back(), '\f');
@@ -142,7 +140,7 @@ TEST(Prompts, NarrowWidthSettingsShapeTheListing) {
     rig.display.typeEach("W40\rP10\rR1000000000\r1000000009\r");
     rig.display.type({ch('Q')});
     try {
-        startViewer(rig.state, rig.console, readFindReply);
+        startViewer(rig.state, rig.console, readFindReply, rig.view);
     } catch (const ProgramEnd&) {
     }
     // Zero bytes: their character column is blank.

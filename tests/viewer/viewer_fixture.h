@@ -20,6 +20,7 @@
 #include "state/run_state.h"
 #include "support/temp_dir.h"
 #include "viewer/prompt_rows.h"
+#include "viewer/viewer_state.h"
 
 class FakeDisplay : public Display {
 public:
@@ -170,11 +171,10 @@ struct ViewerRig {
 
     // The state startViewer leaves behind for the page of the given start.
     void asViewer(std::int64_t pageStart = 1) {
-        state.pageStart = pageStart;
+        view = ViewerState{};
+        view.pageStart = pageStart;
         state.fileLength = state.files.input->length();
         console.setPrinterWidth(80);
-        state.printerLength = 66;
-        state.pageSize = 21;
         useWindow(console, pageWindow);
     }
 
@@ -186,6 +186,7 @@ struct ViewerRig {
     FlakyPrinter printer;
     Console console;
     RunState state;
+    ViewerState view;
 };
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }

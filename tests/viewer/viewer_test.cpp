@@ -10,6 +10,7 @@
 
 #include "console/program_end.h"
 #include "definition/find_reply_reader.h"
+#include "viewer/page.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(Navigation, WorkedExampleTable) {
     for (const auto& table : tables) {
         for (const auto& m : table.moves) {
             SCOPED_TRACE(std::string(m.key) + " from " + std::to_string(m.from) + " in " + std::to_string(table.fileLength));
-            const auto moved = pageStartAfterKey(m.scan, m.from, table.fileLength);
+            const auto moved = pageStartAfterKey(hexPage, m.scan, m.from, table.fileLength);
             if (m.to == 0) {
                 EXPECT_FALSE(moved.has_value());
             } else {
@@ -63,14 +64,14 @@ TEST(Navigation, JumpClamps) {
         {101, 100, 1},        {INT64_MAX, 100, 1}, {8589934590, 8589934592, 8589934590},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pageStartForJump(c.position, c.fileLength), c.start) << c.position << " in " << c.fileLength;
+        EXPECT_EQ(pageStartForJump(hexPage, c.position, c.fileLength), c.start) << c.position << " in " << c.fileLength;
     }
 }
 
 // Runs the viewer until it ends; returns the end status.
 int runViewer(ViewerRig& rig) {
     try {
-        startViewer(rig.state, rig.console, readFindReply);
+        startViewer(rig.state, rig.console, readFindReply, rig.view);
     } catch (const ProgramEnd& end) {
         return end.status;
     }
@@ -100,8 +101,8 @@ TEST(KeyLoop, StartsWithTheFirstPage) {
         EXPECT_EQ(rig.console.screen().windowTop(), 2);
         EXPECT_EQ(rig.console.screen().windowBottom(), 24);
         EXPECT_EQ(rig.console.printerWidth(), 80);
-        EXPECT_EQ(rig.state.printerLength, 66);
-        EXPECT_EQ(rig.state.pageSize, 21);
+        EXPECT_EQ(rig.view.printerLength, 66);
+        EXPECT_EQ(rig.view.pageSize, 21);
     };
     EXPECT_EQ(runViewer(rig), 0);
     EXPECT_EQ(waits, 1);
@@ -211,7 +212,7 @@ TEST(KeyLoop, FPrintsTheWholeFileAndKeepsThePage) {
             EXPECT_EQ(now, page);
             EXPECT_EQ(rig.row(24), blanks(80));
             EXPECT_EQ(rig.row(25), blanks(80));
-            EXPECT_EQ(rig.state.pageStart, 602);
+            EXPECT_EQ(rig.view.pageStart, 602);
             EXPECT_EQ(rig.console.screen().windowTop(), 2);
         }
     };
@@ -221,8 +222,8 @@ TEST(KeyLoop, FPrintsTheWholeFileAndKeepsThePage) {
     const std::string head = "\r\nInput File = DATA.BIN\r\n\r\nStarting Byte =  1 Ending Byte =  361 \r\n";
     EXPECT_EQ(rig.printer.bytes.substr(0, head.size()), head);
     EXPECT_EQ(rig.printer.bytes.back(), '\f');
-    EXPECT_EQ(rig.state.printStart, 1);
-    EXPECT_EQ(rig.state.printEnd, 1000);
+    // The whole file: the last block ends with the last byte.
+    EXPECT_NE(rig.printer.bytes.find("Ending Byte =  1000 \r\n"), std::string::npos);
 }
 
 // Q ends with status 1 once a listing was lost to the printer, 0 otherwise.
