@@ -63,13 +63,6 @@ bool readFieldLine(DefinitionReader& reader, RecordLayout& layout) {
 
 }  // namespace
 
-int typeIndexOf(std::string_view word) {
-    for (std::size_t i = 0; i < fieldTypeTable.size(); ++i) {
-        if (fieldTypeTable[i].keyword == word) return static_cast<int>(i) + 1;
-    }
-    return 0;
-}
-
 void readRecordSection(DefinitionReader& reader, RecordLayout& layout) {
     reader.matchKeywordTail("ECORD");
     reader.expectLineEnd("line end expected after RECORD");
