@@ -59,7 +59,11 @@ bool StatementReader::readStatement(bool afterLoneLineEnd) {
     case 'I': begin(Statement::infile); readInfile(); return true;
     case 'O': begin(Statement::outfile); readOutfile(); return true;
     case 'V': begin(Statement::viewmode); readViewmode(); return true;
-    case 'R': begin(Statement::record); readRecordSection(reader_, state_.recordLayout); return true;
+    case 'R':
+        begin(Statement::record);
+        readRecordSection(reader_, state_.recordLayout);
+        state_.recordLayout.declared = true;
+        return true;
     case 'P': begin(Statement::parse); readParseSection(reader_, state_.substitutions); return true;
     default:
         if (reader_.currentChar() <= 0x20) return false;

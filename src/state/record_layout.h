@@ -1,5 +1,5 @@
-// The record layout of a RECORD section: typed fields, each optionally named. Validated and
-// kept; nothing else in the program acts on it.
+// The record layout of a RECORD section: typed fields, each optionally named, in the order of
+// their lines. The record view shows the input file as records of it.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ struct RecordField {
 struct RecordLayout {
     static constexpr int capacity = 256;
 
+    bool declared = false;                // a RECORD section was read (it may hold no field)
     std::vector<RecordField> entries;     // entryCount == entries.size()
     std::vector<std::string> fieldNames;  // fieldCount == fieldNames.size()
     int entryCount() const { return static_cast<int>(entries.size()); }

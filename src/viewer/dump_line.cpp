@@ -33,6 +33,10 @@ constexpr DumpTables tables = makeTables();
 
 }  // namespace
 
+char shownChar(unsigned char byte, DumpMedium medium) {
+    return (medium == DumpMedium::paper ? tables.paper : tables.screen)[byte];
+}
+
 void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, char* out) {
     const auto perLine = static_cast<std::size_t>(bytesPerLine(width));
     assert(perLine >= 1 && bytes.size() <= perLine);

@@ -11,6 +11,10 @@
 // The screen shows bytes 127-159 as their glyphs; paper gets blanks for them.
 enum class DumpMedium { screen, paper };
 
+// The character a byte shows as in the character column: control bytes are blanks, and on
+// paper so are 127-159.
+char shownChar(unsigned char byte, DumpMedium medium);
+
 // Bytes on a line of the given width (19 at 80 columns, 62 at 255).
 constexpr int bytesPerLine(int width) { return width / 4 - 1; }
 // A line is always this long, however many of its slots hold a byte.

@@ -9,10 +9,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "state/run_state.h"
-#include "viewer/page_geometry.h"
-#include "viewer/viewer_state.h"
 #include "viewer/byte_window.h"
-#include "viewer/page.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
 
@@ -22,7 +19,7 @@ constexpr std::string_view findPrompt = "Find Bytes >";
 
 }  // namespace
 
-FindOutcome Finder::ask(SearchDirection direction) {
+FindResult Finder::ask(SearchDirection direction, std::int64_t origin) {
     useWindow(console_, promptWindow);
     std::optional<ByteString> pattern;
     try {
@@ -33,17 +30,17 @@ FindOutcome Finder::ask(SearchDirection direction) {
     }
     if (!pattern) {
         clearPromptRows(console_);
-        return FindOutcome::cancelled;
+        return {};
     }
     last_ = LastSearch{std::move(*pattern), direction};
-    return search(*last_, view_.pageStart - (direction == SearchDirection::backward ? 1 : 0));
+    return search(*last_, origin - (direction == SearchDirection::backward ? 1 : 0));
 }
 
-FindOutcome Finder::repeat() {
-    if (!last_) return ask(SearchDirection::forward);
+FindResult Finder::repeat(std::int64_t origin) {
+    if (!last_) return ask(SearchDirection::forward, origin);
     // The reply's rows stay empty: the search shows only its progress, and its end.
     useWindow(console_, promptWindow);
-    return search(*last_, view_.pageStart + (last_->direction == SearchDirection::forward ? 1 : -1));
+    return search(*last_, origin + (last_->direction == SearchDirection::forward ? 1 : -1));
 }
 
 std::optional<ByteString> Finder::askPattern() {
@@ -63,9 +60,8 @@ std::optional<ByteString> Finder::askPattern() {
     }
 }
 
-FindOutcome Finder::search(const LastSearch& wanted, std::int64_t from) {
+FindResult Finder::search(const LastSearch& wanted, std::int64_t from) {
     using Clock = std::chrono::steady_clock;
-    unmarkedMatch_.reset();
     const PatternScanner scanner(wanted.pattern);
     BlockSearch search(scanner, wanted.direction, from, state_.fileLength, blockSize_);
     const auto started = Clock::now();
@@ -81,7 +77,7 @@ FindOutcome Finder::search(const LastSearch& wanted, std::int64_t from) {
                 nextKeyLook = now + keyInterval;
                 if (escapePressed()) {
                     clearPromptRows(console_);
-                    return FindOutcome::cancelled;
+                    return {};
                 }
             }
             // Where nothing is shown (stream mode) the progress row would only fill the
@@ -97,12 +93,10 @@ FindOutcome Finder::search(const LastSearch& wanted, std::int64_t from) {
     }
     if (search.status() == BlockSearch::Status::notFound) {
         showNotice(console_, "Not Found");
-        return FindOutcome::notFound;
+        return {FindOutcome::notFound};
     }
     clearPromptRows(console_);
-    view_.pageStart = pageStartForJump(hexPage, search.match(), state_.fileLength);
-    unmarkedMatch_ = view_.pageStart;
-    return FindOutcome::found;
+    return {FindOutcome::found, search.match()};
 }
 
 bool Finder::escapePressed() {
@@ -117,11 +111,4 @@ bool Finder::escapePressed() {
 void Finder::showProgress(int percent) {
     console_.setCursor(Screen::rows, 1, std::nullopt);
     console_.writeText("Searching... " + std::to_string(percent) + "% (Esc stops)");
-}
-
-void Finder::markMatch() {
-    if (unmarkedMatch_ && *unmarkedMatch_ == view_.pageStart && last_) {
-        highlightPageBytes(console_, 0, static_cast<std::int64_t>(last_->pattern.size()));
-    }
-    unmarkedMatch_.reset();
 }

@@ -1,6 +1,6 @@
 // Finding bytes from the viewer: "Find Bytes >" in the prompt rows, the search of the input file
-// with its progress row and Escape, the match placed as the page start, and its bytes marked on
-// the page drawn next.
+// with its progress row and Escape, and where the match is; each view places it (the hex page as
+// its page start, the record view as its top record) and marks it.
 #pragma once
 
 #include <chrono>
@@ -14,12 +14,16 @@
 class Console;
 class StepRunner;
 struct RunState;
-struct ViewerState;
 
 enum class FindOutcome {
-    found,      // pageStart is the match: the page is to be drawn
+    found,      // the match is to be shown
     notFound,   // "Not Found" stands on row 24 until the next key
     cancelled,  // an empty reply, or Escape during the search: nothing changed
+};
+
+struct FindResult {
+    FindOutcome outcome = FindOutcome::cancelled;
+    std::int64_t match = 0;  // the match's first byte, when found
 };
 
 class Finder {
@@ -30,19 +34,21 @@ public:
     static constexpr auto progressInterval = std::chrono::milliseconds(250);
     static constexpr auto keyInterval = std::chrono::milliseconds(20);
 
-    Finder(const RunState& state, ViewerState& view, Console& console, StepRunner& steps, FindReplyReader readReply,
+    Finder(const RunState& state, Console& console, StepRunner& steps, FindReplyReader readReply,
            std::size_t blockSize = BlockSearch::defaultBlockSize)
-        : state_(state), view_(view), console_(console), steps_(steps), readReply_(readReply), blockSize_(blockSize) {}
+        : state_(state), console_(console), steps_(steps), readReply_(readReply), blockSize_(blockSize) {}
 
-    // "/" (forward) or "?" (backward): asks for the bytes, then searches from the page start
-    // itself, or backward from the byte before it.
-    FindOutcome ask(SearchDirection direction);
-    // N: the last search again, in its direction, from the byte after the page start (forward)
-    // or the byte before it (backward). Before any search it asks as "/" does.
-    FindOutcome repeat();
-    // After a page was drawn: the match found last is marked on it when the page is the
-    // match's, once; any later drawing shows the page plain.
-    void markMatch();
+    // "/" (forward) or "?" (backward): asks for the bytes, then searches from origin itself, or
+    // backward from the byte before it.
+    FindResult ask(SearchDirection direction, std::int64_t origin);
+    // N: the last search again, in its direction, from the byte after origin (forward) or the
+    // byte before it (backward). Before any search it asks as "/" does from origin.
+    FindResult repeat(std::int64_t origin);
+    // The length of the bytes searched for last (0 before any search).
+    std::size_t lastLength() const { return last_ ? last_->pattern.size() : 0; }
+    std::optional<SearchDirection> lastDirection() const {
+        return last_ ? std::optional(last_->direction) : std::nullopt;
+    }
 
 private:
     struct LastSearch {
@@ -53,17 +59,15 @@ private:
     // The pattern typed, asked again after a refused reply; nothing when the reply is empty.
     std::optional<ByteString> askPattern();
     // Searches with the prompt rows still showing the reply, and clears them.
-    FindOutcome search(const LastSearch& search, std::int64_t from);
+    FindResult search(const LastSearch& search, std::int64_t from);
     // True when Escape was pressed; other keys are dropped.
     bool escapePressed();
     void showProgress(int percent);
 
     const RunState& state_;
-    ViewerState& view_;
     Console& console_;
     StepRunner& steps_;
     FindReplyReader readReply_;
     std::size_t blockSize_;
     std::optional<LastSearch> last_;
-    std::optional<std::int64_t> unmarkedMatch_;
 };

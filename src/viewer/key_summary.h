@@ -6,8 +6,13 @@
 class Console;
 
 inline constexpr std::string_view keySummaryRow24 =
-    "Home End PgUp PgDn Up Down move   G go to byte   / ? find bytes   N find again";
+    "Home End PgUp PgDn Up Down move  G go to byte  / ? find bytes  N again  I values";
 inline constexpr std::string_view keySummaryRow25 =
-    "F print file   R print range   S stop   L length  P page size  W width   Q quit";
+    "F print  R range  S stop  L length  P page size  W width  D records  Q quit";
+// The record view's keys.
+inline constexpr std::string_view recordKeySummaryRow24 =
+    "Home End PgUp PgDn Up Down move  G go to record  Left Right fields  / ? N find";
+inline constexpr std::string_view recordKeySummaryRow25 =
+    "T table or one record  X hex bytes  M MBF floats  D hex page  Q quit";
 
 void showKeySummary(Console& console);

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "viewer/step_runner.h"
+
 class Console;
 
 struct RowSpan {
@@ -29,3 +31,17 @@ void showNotice(Console& console, std::string_view row24, std::string_view row25
 
 // Blanks rows 24 and 25 and gives the page window of rows 2 to 24 back.
 void clearPromptRows(Console& console);
+
+// Runs the questions of `ask` in the prompt window; the prompt rows are cleared and the page
+// window given back when they are over, answered or given up.
+template <typename Ask>
+void inPromptWindow(Console& console, Ask&& ask) {
+    useWindow(console, promptWindow);
+    try {
+        ask();
+    } catch (const StepAbandoned&) {
+        clearPromptRows(console);
+        throw;
+    }
+    clearPromptRows(console);
+}

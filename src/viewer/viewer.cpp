@@ -1,9 +1,13 @@
 // startViewer and the key loop: navigation with its clamps, the settings prompts, the ranges
-// to print, finding, the key summary and the end. Every step runs through the StepRunner; a
-// step given up brings the loop back to waiting for a key.
+// to print, finding, the key summary, the values at the page start, the record view and the
+// end. Every step runs through the StepRunner; a step given up brings the loop back to waiting
+// for a key.
 #include "viewer/viewer.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +22,9 @@
 #include "viewer/key_summary.h"
 #include "viewer/page.h"
 #include "viewer/printing.h"
+#include "viewer/record_screen.h"
+#include "viewer/record_view.h"
+#include "viewer/byte_window.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
 #include "viewer/viewer_state.h"
@@ -28,7 +35,7 @@ class Viewer {
 public:
     Viewer(RunState& state, ViewerState& view, Console& console, FindReplyReader readReply)
         : state_(state), view_(view), console_(console), steps_(console, state.inName),
-          finder_(state, view_, console, steps_, readReply) {}
+          finder_(state, console, steps_, readReply) {}
 
     [[noreturn]] void keyLoop() {
         bool redrawWanted = true;
@@ -36,13 +43,14 @@ public:
             try {
                 if (redrawWanted) redraw();
                 redrawWanted = false;
+                showStandingNote();
                 steps_.showLastingNotice();
                 const Key key = steps_.run("waiting for a key", [&] { return console_.readKey(); });
                 steps_.clearLastingNotice();
                 // A notice on rows 24 and 25 stays until the next key, which is then taken.
                 if (noticeShown_) clearPromptRows(console_);
                 noticeShown_ = false;
-                redrawWanted = handleKey(key);
+                redrawWanted = records_ ? handleRecordKey(key) : handleKey(key);
             } catch (const StepAbandoned&) {
                 redrawWanted = false;
             }
@@ -50,22 +58,100 @@ public:
     }
 
 private:
-    // Draws the page, then discards the keys typed meanwhile.
+    // Draws the page (or the records), then discards the keys typed meanwhile.
     void redraw() {
-        try {
-            steps_.run("drawing the page",
-                       [&] { drawPage(*state_.files.input, view_.pageStart, state_.fileLength, console_); });
-        } catch (const StepAbandoned&) {
-            // pageStart keeps naming the page on the screen.
-            if (shownStart_) view_.pageStart = *shownStart_;
-            throw;
+        if (records_) {
+            try {
+                steps_.run("drawing the records", [&] { records_->draw(); });
+            } catch (const StepAbandoned&) {
+                records_->drawingGivenUp();
+                throw;
+            }
+        } else {
+            try {
+                steps_.run("drawing the page",
+                           [&] { drawPage(*state_.files.input, view_.pageStart, state_.fileLength, console_); });
+            } catch (const StepAbandoned&) {
+                // pageStart keeps naming the page on the screen.
+                if (shownStart_) view_.pageStart = *shownStart_;
+                throw;
+            }
+            shownStart_ = view_.pageStart;
+            // The match found last is marked on its page once; a later drawing shows it plain.
+            if (unmarkedMatch_ && *unmarkedMatch_ == view_.pageStart) {
+                highlightPageBytes(console_, 0, static_cast<std::int64_t>(finder_.lastLength()));
+            }
+            unmarkedMatch_.reset();
         }
-        shownStart_ = view_.pageStart;
-        finder_.markMatch();
         steps_.run("reading the keyboard", [&] {
             while (console_.pollKey()) {
             }
         });
+    }
+
+    // The record view's note of a partial record on row 24 stays for as long as that record is
+    // on the screen, under the notices of single keys.
+    void showStandingNote() {
+        if (noticeShown_) return;
+        const std::string note = records_ ? records_->standingNote() : std::string();
+        const auto shows = [&](const std::string& text) {
+            std::string row = console_.screen().rowText(Screen::rows - 1);
+            row.erase(row.find_last_not_of(' ') + 1);
+            return !text.empty() && row == text;
+        };
+        if (note == standing_ && (note.empty() || shows(note))) return;
+        if (shows(standing_)) clearPromptRows(console_);
+        if (!note.empty()) showNotice(console_, note);
+        standing_ = note;
+    }
+
+    // The record view's keys; Q as on the page. True when the screen is to be drawn again.
+    bool handleRecordKey(Key key) {
+        if (!key.isExtended() && upperCased(key.code) == 'Q') quit();
+        switch (records_->handleKey(key)) {
+        case RecordView::Outcome::ignored: return false;
+        case RecordView::Outcome::redraw: return true;
+        case RecordView::Outcome::notice: noticeShown_ = true; return false;
+        case RecordView::Outcome::leave:
+            view_.pageStart = records_->topByte();
+            records_.reset();
+            shownStart_.reset();
+            return true;
+        }
+        return false;
+    }
+
+    // D: the record view at the record holding the page's first byte, when the definition file
+    // has a RECORD section.
+    bool openRecords() {
+        const RecordLayout& layout = state_.recordLayout;
+        if (!layout.declared) return false;
+        if (RecordFormat(layout).recordSize() == 0) {
+            showNotice(console_, "Record Size 0");
+            noticeShown_ = true;
+            return false;
+        }
+        records_.emplace(state_, console_, steps_, finder_);
+        records_->open(view_.pageStart);
+        return true;
+    }
+
+    // I: the values of the bytes from the page's first on, as each number type reads them.
+    void inspect() {
+        std::array<unsigned char, 8> buffer{};
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(8, state_.fileLength - view_.pageStart + 1));
+        const auto bytes = std::span(buffer).first(count);
+        steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, view_.pageStart, bytes); });
+        const auto [integers, floats] = inspectorRows(bytes);
+        showNotice(console_, integers, floats);
+        noticeShown_ = true;
+    }
+
+    [[noreturn]] void quit() {
+        console_.resetScrollWindow();
+        console_.clearWindow();
+        // A listing lost to a failing printer is work not done.
+        endProgram(steps_.listingLost() ? 1 : 0);
     }
 
     // True when the page is to be drawn again.
@@ -90,13 +176,13 @@ private:
             jump();
             return true;
         case 'L':
-            inPromptWindow([&] { view_.printerLength = askSetting("Enter Printer Length (20-255) >", 20, 255); });
+            inPromptWindow(console_, [&] { view_.printerLength = askSetting("Enter Printer Length (20-255) >", 20, 255); });
             return false;
         case 'P':
-            inPromptWindow([&] { view_.pageSize = askSetting("Enter Page Size (10-255) >", 10, 255); });
+            inPromptWindow(console_, [&] { view_.pageSize = askSetting("Enter Page Size (10-255) >", 10, 255); });
             return false;
         case 'W':
-            inPromptWindow([&] {
+            inPromptWindow(console_, [&] {
                 const int width = askSetting("Enter Printer Width (40-255) >", 40, 255);
                 steps_.run("setting the printer width", [&] { console_.setPrinterWidth(width); });
             });
@@ -104,27 +190,30 @@ private:
         case 'R':
             printAskedRange();
             return false;
-        case '/': return afterFind(finder_.ask(SearchDirection::forward));
-        case '?': return afterFind(finder_.ask(SearchDirection::backward));
-        case 'N': return afterFind(finder_.repeat());
-        case 'Q':
-            console_.resetScrollWindow();
-            console_.clearWindow();
-            // A listing lost to a failing printer is work not done.
-            endProgram(steps_.listingLost() ? 1 : 0);
+        case '/': return afterFind(finder_.ask(SearchDirection::forward, view_.pageStart));
+        case '?': return afterFind(finder_.ask(SearchDirection::backward, view_.pageStart));
+        case 'N': return afterFind(finder_.repeat(view_.pageStart));
+        case 'D': return openRecords();
+        case 'I':
+            inspect();
+            return false;
+        case 'Q': quit();
         default:
             return false;
         }
     }
 
-    // True when the match is to be drawn; "Not Found" is a notice.
-    bool afterFind(FindOutcome outcome) {
-        noticeShown_ = outcome == FindOutcome::notFound;
-        return outcome == FindOutcome::found;
+    // True when the match is to be drawn, as the page start; "Not Found" is a notice.
+    bool afterFind(FindResult result) {
+        noticeShown_ = result.outcome == FindOutcome::notFound;
+        if (result.outcome != FindOutcome::found) return false;
+        view_.pageStart = pageStartForJump(hexPage, result.match, state_.fileLength);
+        unmarkedMatch_ = view_.pageStart;
+        return true;
     }
 
     void jump() {
-        inPromptWindow([&] {
+        inPromptWindow(console_, [&] {
             const std::int64_t position =
                 steps_.run("asking for a position", [&] { return console_.promptLong("Enter Record Start Byte >"); });
             view_.pageStart = pageStartForJump(hexPage, position, state_.fileLength);
@@ -133,7 +222,7 @@ private:
 
     void printAskedRange() {
         std::pair<std::int64_t, std::int64_t> range;
-        inPromptWindow([&] {
+        inPromptWindow(console_, [&] {
             std::int64_t start = 0;
             do {
                 start = steps_.run("asking for the start byte", [&] { return console_.promptLong("Enter Start Byte >"); });
@@ -162,31 +251,15 @@ private:
         }
     }
 
-    // The prompt rows are cleared and the page window given back when the questions are over,
-    // answered or given up.
-    template <typename Ask>
-    void inPromptWindow(Ask&& ask) {
-        useWindow(console_, promptWindow);
-        try {
-            ask();
-        } catch (const StepAbandoned&) {
-            closePromptWindow();
-            throw;
-        }
-        closePromptWindow();
-    }
-
-    void closePromptWindow() {
-        console_.clearWindow();
-        useWindow(console_, pageWindow);
-    }
-
     RunState& state_;
     ViewerState& view_;
     Console& console_;
     StepRunner steps_;
     Finder finder_;
     std::optional<std::int64_t> shownStart_;
+    std::optional<std::int64_t> unmarkedMatch_;
+    std::optional<RecordView> records_;  // while the record view is shown
+    std::string standing_;               // the record view's note on row 24
     bool noticeShown_ = false;
 };
 

@@ -25,8 +25,8 @@ rc=$?
 {
     echo 'Input File = find.bin'
     expected_page find.bin 1
-    echo 'Home End PgUp PgDn Up Down move   G go to byte   / ? find bytes   N find again'
-    echo 'F print file   R print range   S stop   L length  P page size  W width   Q quit'
+    echo 'Home End PgUp PgDn Up Down move  G go to byte  / ? find bytes  N again  I values'
+    echo 'F print  R range  S stop  L length  P page size  W width  D records  Q quit'
     echo 'Find Bytes >PK'
     expected_page find.bin 30
     expected_page find.bin 800

@@ -39,10 +39,10 @@ tmux_cmd capture-pane -e -p -t "$TMUX_TARGET" | grep -qF "$reverse" && fail "rev
 
 # F1: the summary on rows 24 and 25; the next key (Home) is taken as usual and clears it.
 tmux_send F1
-tmux_wait_for "N find again"
+tmux_wait_for "N again  I values"
 sleep 0.3
-[ "$(tmux_capture | sed -n 24,25p)" = "Home End PgUp PgDn Up Down move   G go to byte   / ? find bytes   N find again
-F print file   R print range   S stop   L length  P page size  W width   Q quit" ] ||
+[ "$(tmux_capture | sed -n 24,25p)" = "Home End PgUp PgDn Up Down move  G go to byte  / ? find bytes  N again  I values
+F print  R range  S stop  L length  P page size  W width  D records  Q quit" ] ||
     { tmux_capture >&2; fail "F1 summary rows"; }
 tmux_send Home
 tmux_wait_for "Starting Byte =  1 "

@@ -1,0 +1,100 @@
+// The record view's rows as text, from the bytes of the records shown: the table format (a
+// record a row, a column a field, scrolled a field at a time) and the single format (a field a
+// row, long values wrapped). Pure: the view reads the bytes and writes the rows; the listing and
+// the CSV writer take the same cell texts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "state/field_text.h"
+#include "state/record_layout.h"
+
+// What both formats need of a layout: each field's offset in the record and its heading.
+class RecordFormat {
+public:
+    explicit RecordFormat(const RecordLayout& layout);
+
+    const RecordLayout& layout() const { return layout_; }
+    int fieldCount() const { return static_cast<int>(offsets_.size()); }
+    const RecordField& field(int index) const { return layout_.entries[static_cast<std::size_t>(index)]; }
+    // R: the sum of the field sizes.
+    std::int64_t recordSize() const { return recordSize_; }
+    // The field's first byte in the record, 0-based.
+    int offsetOf(int index) const { return offsets_[static_cast<std::size_t>(index)]; }
+    // The field that holds the record's byte at the 0-based offset (the last field of size 0
+    // before it is skipped).
+    int fieldAt(int offset) const;
+    // The field's name in full, or "#k" (k 1-based) for a field without one.
+    std::string name(int index) const;
+    // The field's bytes out of a record's (which may end early): empty once the record has.
+    std::span<const unsigned char> bytesOf(int index, std::span<const unsigned char> record) const;
+
+private:
+    const RecordLayout& layout_;
+    std::vector<int> offsets_;
+    std::int64_t recordSize_ = 0;
+};
+
+// Row 2 of the table: "Starting Record =  a" and at column 40 "Ending Record =  b of  N", "MBF"
+// and "HEX" at the row's end while they are on; 80 columns, never wrapped.
+std::string tableHeaderRow(std::int64_t first, std::int64_t last, std::int64_t count, FieldTextOptions options);
+// Row 2 of the single format: "Record =  k of  N   Starting Byte =  a  Ending Byte =  b".
+std::string singleHeaderRow(std::int64_t record, std::int64_t count, std::int64_t firstByte, std::int64_t lastByte,
+                            FieldTextOptions options);
+
+// The table's columns: the record number (heading "Record", room for N and a "*"), then one a
+// field, max(text width, heading width) wide and at most 40; numbers right-aligned, text left.
+// Text stands in columns 2 to 79: column 1 of the heading row has "<" while fields are hidden to
+// the left, column 80 ">" while fields are hidden to the right.
+class RecordTable {
+public:
+    static constexpr int widestColumn = 40;
+    static constexpr int headingLength = 16;
+
+    RecordTable(const RecordFormat& format, std::int64_t recordCount, FieldTextOptions options);
+
+    // How many fields from `first` on fit beside the record number.
+    int shownFrom(int first) const;
+    // The first field to show so that `field` is shown, scrolled as little as possible from `first`.
+    int firstShowing(int first, int field) const;
+    std::string headingRow(int first) const;
+    // A record's row from its bytes (fewer than R for a partial record): the number with "*" when
+    // partial, a cut number blank, a STRING longer than its column cut with "~" last.
+    void recordRow(std::string& row, std::int64_t number, std::span<const unsigned char> bytes, int first) const;
+    // The columns (1-based, first and last) of a shown field's cells.
+    std::pair<int, int> cellColumns(int first, int field) const;
+
+private:
+    const RecordFormat& format_;
+    FieldTextOptions options_;
+    int numberWidth_;
+    std::vector<int> widths_;
+    std::vector<std::string> headings_;
+    mutable std::string cell_;  // reused for every cell
+};
+
+// The single format's field lines for one record: number, name, type, offset (1-based) and
+// value, a value too long for its column wrapped onto lines of its own; a number cut by the end
+// of the file is "(cut)", a field wholly past it blank.
+class SingleRecord {
+public:
+    static constexpr int valueColumn = 43;  // 1-based
+    static constexpr int valueWidth = 37;   // to column 79
+
+    SingleRecord(const RecordFormat& format, FieldTextOptions options) : format_(format), options_(options) {}
+    static std::string headingRow();
+    // Fills lines (80 columns each) and the field of each line.
+    void lines(std::span<const unsigned char> record, std::vector<std::string>& lines, std::vector<int>& fieldOfLine) const;
+
+private:
+    const RecordFormat& format_;
+    FieldTextOptions options_;
+};
+
+// The data inspector: the values of the bytes from a position as each number type reads them,
+// "-" where it would read past the end. Row 24 the integers, row 25 the floats.
+std::pair<std::string, std::string> inspectorRows(std::span<const unsigned char> bytes);

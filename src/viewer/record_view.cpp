@@ -1,0 +1,214 @@
+// The record view's keys and drawing: the paging rules of the hex page counted in records, the
+// two formats, the decoding toggles and finding bytes with the match's record on top.
+#include "viewer/record_view.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "state/ascii_case.h"
+#include "state/run_state.h"
+#include "viewer/byte_window.h"
+#include "viewer/find.h"
+#include "viewer/key_summary.h"
+#include "viewer/prompt_rows.h"
+#include "viewer/step_runner.h"
+
+namespace {
+
+constexpr int headerRow = 2;
+constexpr int firstRecordRow = 4;
+
+}  // namespace
+
+RecordView::RecordView(const RunState& state, Console& console, StepRunner& steps, Finder& finder)
+    : state_(state),
+      console_(console),
+      steps_(steps),
+      finder_(finder),
+      format_(state.recordLayout),
+      span_{format_.recordSize(), state.fileLength} {
+    assert(span_.size > 0 && state.fileLength > 0);
+    table_.emplace(format_, span_.count(), options_);
+}
+
+void RecordView::open(std::int64_t position) {
+    single_ = false;
+    top_ = span_.recordAt(position);
+    shownTop_.reset();
+    firstLine_ = 0;
+}
+
+void RecordView::drawingGivenUp() {
+    if (shownTop_) top_ = *shownTop_;
+}
+
+void RecordView::draw() {
+    const std::int64_t shown = single_ ? 1 : std::min<std::int64_t>(tablePage.rows, span_.count() - top_ + 1);
+    const std::int64_t first = span_.start(top_);
+    const std::int64_t count = std::min(shown * span_.size, state_.fileLength - first + 1);
+    bytes_.resize(static_cast<std::size_t>(count));
+    readInputBytes(*state_.files.input, first, bytes_);
+    if (single_) {
+        drawSingle(bytes_);
+    } else {
+        drawTable(bytes_);
+    }
+    shownTop_ = top_;
+}
+
+void RecordView::drawTable(std::span<const unsigned char> bytes) {
+    const std::int64_t count = span_.count();
+    const std::int64_t last = std::min(count, top_ + tablePage.rows - 1);
+    std::optional<int> marked;
+    if (markPending_ && lastMatch_ && span_.recordAt(*lastMatch_) == top_) {
+        marked = format_.fieldAt(static_cast<int>((*lastMatch_ - 1) % span_.size));
+        firstField_ = table_->firstShowing(firstField_, *marked);
+    }
+    rows_.resize(tablePage.rows);
+    for (int i = 0; i < tablePage.rows; ++i) {
+        const std::int64_t record = top_ + i;
+        std::string& row = rows_[static_cast<std::size_t>(i)];
+        if (record > last) {
+            row.assign(Screen::columns, ' ');
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(i * span_.size);
+        const auto length = std::min(static_cast<std::size_t>(span_.size), bytes.size() - at);
+        table_->recordRow(row, record, bytes.subspan(at, length), firstField_);
+    }
+    writeRows(tableHeaderRow(top_, last, count, options_), table_->headingRow(firstField_), rows_);
+    if (marked) {
+        const auto [from, to] = table_->cellColumns(firstField_, *marked);
+        console_.highlightCells(firstRecordRow, from, to);
+    }
+    markPending_ = false;
+}
+
+void RecordView::drawSingle(std::span<const unsigned char> bytes) {
+    std::vector<std::string> lines;
+    SingleRecord(format_, options_).lines(bytes, lines, fieldOfLine_);
+    lineCount_ = static_cast<int>(lines.size());
+    std::optional<int> markedLine;
+    if (markPending_ && lastMatch_ && span_.recordAt(*lastMatch_) == top_) {
+        const int field = format_.fieldAt(static_cast<int>((*lastMatch_ - 1) % span_.size));
+        const auto line = std::find(fieldOfLine_.begin(), fieldOfLine_.end(), field) - fieldOfLine_.begin();
+        markedLine = static_cast<int>(line);
+        if (*markedLine < firstLine_ || *markedLine >= firstLine_ + fieldRows) firstLine_ = *markedLine;
+    }
+    firstLine_ = std::clamp(firstLine_, 0, std::max(0, lineCount_ - fieldRows));
+    rows_.assign(fieldRows, std::string(Screen::columns, ' '));
+    for (int i = 0; i < fieldRows && firstLine_ + i < lineCount_; ++i) {
+        rows_[static_cast<std::size_t>(i)] = std::move(lines[static_cast<std::size_t>(firstLine_ + i)]);
+    }
+    const std::int64_t first = span_.start(top_);
+    writeRows(singleHeaderRow(top_, span_.count(), first, first + static_cast<std::int64_t>(bytes.size()) - 1, options_),
+              SingleRecord::headingRow(), rows_);
+    if (markedLine) {
+        console_.highlightCells(firstRecordRow + *markedLine - firstLine_, SingleRecord::valueColumn,
+                                Screen::columns - 1);
+    }
+    markPending_ = false;
+}
+
+void RecordView::writeRows(const std::string& header, const std::string& headings, const std::vector<std::string>& rows) {
+    console_.setCursor(headerRow, 1, false);
+    console_.writeLine(header);
+    console_.writeLine(headings);
+    for (const std::string& row : rows) console_.writeLine(row);
+}
+
+std::string RecordView::standingNote() const {
+    const std::int64_t count = span_.count();
+    if (!span_.partial(count)) return {};
+    const bool onScreen = single_ ? top_ == count : top_ + tablePage.rows - 1 >= count;
+    if (!onScreen) return {};
+    return "Record " + Console::formatNumber(count) + "has " + Console::formatNumber(span_.bytesOf(count)) + "of " +
+           Console::formatNumber(span_.size) + "bytes";
+}
+
+RecordView::Outcome RecordView::handleKey(Key key) {
+    if (key == Key::extended(scan::f1)) {
+        showNotice(console_, recordKeySummaryRow24, recordKeySummaryRow25);
+        return Outcome::notice;
+    }
+    if (key.isExtended()) {
+        if (single_ && (key.scanCode == scan::up || key.scanCode == scan::down)) {
+            const int moved = std::clamp(firstLine_ + (key.scanCode == scan::down ? 1 : -1), 0,
+                                         std::max(0, lineCount_ - fieldRows));
+            if (moved == firstLine_) return Outcome::ignored;
+            firstLine_ = moved;
+            return Outcome::redraw;
+        }
+        if (!single_ && (key.scanCode == scan::left || key.scanCode == scan::right)) {
+            const bool right = key.scanCode == scan::right;
+            if (right ? firstField_ + table_->shownFrom(firstField_) >= format_.fieldCount() : firstField_ == 0) {
+                return Outcome::ignored;
+            }
+            firstField_ += right ? 1 : -1;
+            return Outcome::redraw;
+        }
+        const auto moved = pageStartAfterKey(page(), key.scanCode, top_, span_.count());
+        if (!moved || *moved == top_) return Outcome::ignored;
+        top_ = *moved;
+        firstLine_ = 0;
+        return Outcome::redraw;
+    }
+    switch (upperCased(key.code)) {
+    case 'D': return Outcome::leave;
+    case 'T':
+        single_ = !single_;
+        firstLine_ = 0;
+        return Outcome::redraw;
+    case 'M':
+        options_.mbf = !options_.mbf;
+        return Outcome::redraw;
+    case 'X':
+        options_.rawHex = !options_.rawHex;
+        table_.emplace(format_, span_.count(), options_);
+        firstField_ = std::min(firstField_, std::max(0, format_.fieldCount() - 1));
+        return Outcome::redraw;
+    case 'G':
+        jump();
+        return Outcome::redraw;
+    case '/': return find(SearchDirection::forward);
+    case '?': return find(SearchDirection::backward);
+    case 'N': return find(std::nullopt);
+    default: return Outcome::ignored;
+    }
+}
+
+void RecordView::jump() {
+    inPromptWindow(console_, [&] {
+        const std::int64_t record =
+            steps_.run("asking for a record", [&] { return console_.promptLong("Enter Record Number >"); });
+        top_ = pageStartForJump(page(), record, span_.count());
+        firstLine_ = 0;
+    });
+}
+
+RecordView::Outcome RecordView::find(std::optional<SearchDirection> direction) {
+    const std::int64_t topFirst = span_.start(top_);
+    FindResult result;
+    if (direction) {
+        result = finder_.ask(*direction, topFirst);
+    } else {
+        // From the last match while its record is on top, so that N steps from match to match;
+        // from the top record otherwise.
+        const bool fromMatch = lastMatch_ && span_.recordAt(*lastMatch_) == top_;
+        const bool forward = finder_.lastDirection().value_or(SearchDirection::forward) == SearchDirection::forward;
+        result = finder_.repeat(fromMatch ? *lastMatch_ : forward ? topFirst - 1 : topFirst);
+    }
+    switch (result.outcome) {
+    case FindOutcome::found:
+        lastMatch_ = result.match;
+        markPending_ = true;
+        top_ = span_.recordAt(result.match);
+        firstLine_ = 0;
+        return Outcome::redraw;
+    case FindOutcome::notFound: return Outcome::notice;
+    case FindOutcome::cancelled: return Outcome::ignored;
+    }
+    return Outcome::ignored;
+}
