@@ -163,11 +163,11 @@ RecordView::Outcome RecordView::handleKey(Key key) {
         return Outcome::redraw;
     case 'M':
         options_.mbf = !options_.mbf;
+        table_.emplace(format_, span_.count(), options_);
         return Outcome::redraw;
     case 'X':
         options_.rawHex = !options_.rawHex;
         table_.emplace(format_, span_.count(), options_);
-        firstField_ = std::min(firstField_, std::max(0, format_.fieldCount() - 1));
         return Outcome::redraw;
     case 'G':
         jump();

@@ -10,32 +10,13 @@
 #include <vector>
 
 #include "state/field_types.h"
+#include "viewer_fixture.h"
 
 namespace {
 
-struct FieldLine {
-    int typeIndex;
-    int size;  // STRING's; the table's for the others
-    const char* name;  // nullptr: none
-};
-
-RecordLayout layoutOf(std::initializer_list<FieldLine> fields) {
-    RecordLayout layout;
-    layout.declared = true;
-    for (const FieldLine& f : fields) {
-        RecordField field{f.typeIndex, f.typeIndex == stringTypeIndex ? f.size : fieldTypeTable[f.typeIndex - 1].size, 0};
-        if (f.name != nullptr) {
-            layout.fieldNames.emplace_back(f.name);
-            field.nameIndex = layout.fieldCount();
-        }
-        layout.entries.push_back(field);
-    }
-    return layout;
-}
-
 // The worked layout: ID INTEGER, AMOUNT DOUBLE, NAME STRING * 20 (30 bytes).
 RecordLayout worked() {
-    return layoutOf({{integerTypeIndex, 0, "ID"}, {doubleTypeIndex, 0, "AMOUNT"}, {stringTypeIndex, 20, "NAME"}});
+    return recordLayoutOf({{integerTypeIndex, 0, "ID"}, {doubleTypeIndex, 0, "AMOUNT"}, {stringTypeIndex, 20, "NAME"}});
 }
 
 std::vector<unsigned char> workedRecord(short id, double amount, const char* name) {
@@ -53,7 +34,7 @@ std::string pad(std::string text) {
 
 TEST(RecordFormat, OffsetsFieldsAtOffsetsNamesAndBytes) {
     // A STRING * 0 has no byte: the field after it holds its offset.
-    const RecordLayout layout = layoutOf({{shortTypeIndex, 0, "A"}, {stringTypeIndex, 0, nullptr},
+    const RecordLayout layout = recordLayoutOf({{shortTypeIndex, 0, "A"}, {stringTypeIndex, 0, nullptr},
                                           {integerTypeIndex, 0, nullptr}, {stringTypeIndex, 3, "NAME"}});
     const RecordFormat format(layout);
     EXPECT_EQ(format.recordSize(), 6);
@@ -105,7 +86,7 @@ TEST(RecordTable, PartialRecordCutAndMissingFields) {
 }
 
 TEST(RecordTable, WideStringsAreCutLongNamesShortenedUnnamedFieldsNumbered) {
-    const RecordLayout layout = layoutOf({{stringTypeIndex, 50, "AVERYLONGFIELDNAMEINDEED"}, {hexTypeIndex, 0, nullptr}});
+    const RecordLayout layout = recordLayoutOf({{stringTypeIndex, 50, "AVERYLONGFIELDNAMEINDEED"}, {hexTypeIndex, 0, nullptr}});
     const RecordFormat format(layout);
     const RecordTable table(format, 9, {});
     std::string heading = table.headingRow(0);
@@ -180,7 +161,7 @@ TEST(RecordScreen, HeaderRows) {
 }
 
 TEST(SingleRecord, FieldLinesCutValuesAndWrapping) {
-    const RecordLayout layout = layoutOf({{integerTypeIndex, 0, "ID"}, {doubleTypeIndex, 0, "AMOUNT"},
+    const RecordLayout layout = recordLayoutOf({{integerTypeIndex, 0, "ID"}, {doubleTypeIndex, 0, "AMOUNT"},
                                           {stringTypeIndex, 60, "NOTE"}, {longTypeIndex, 0, nullptr}});
     const RecordFormat format(layout);
     std::vector<std::string> lines;

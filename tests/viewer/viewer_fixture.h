@@ -17,6 +17,7 @@
 #include "console/keys.h"
 #include "console/printer_channel.h"
 #include "console/screen.h"
+#include "state/field_types.h"
 #include "state/run_state.h"
 #include "support/temp_dir.h"
 #include "viewer/prompt_rows.h"
@@ -190,6 +191,28 @@ struct ViewerRig {
 };
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// A field line of a RECORD section: its type, STRING's size, and its name (none: nullptr).
+struct FieldLine {
+    int typeIndex;
+    int size;
+    const char* name;
+};
+
+// The layout a RECORD section of these lines gives.
+inline RecordLayout recordLayoutOf(std::initializer_list<FieldLine> fields) {
+    RecordLayout layout;
+    layout.declared = true;
+    for (const FieldLine& f : fields) {
+        RecordField field{f.typeIndex, f.typeIndex == stringTypeIndex ? f.size : fieldTypeTable[f.typeIndex - 1].size, 0};
+        if (f.name != nullptr) {
+            layout.fieldNames.emplace_back(f.name);
+            field.nameIndex = layout.fieldCount();
+        }
+        layout.entries.push_back(field);
+    }
+    return layout;
+}
 
 // The starting bytes of the headers the viewer drew, in order.
 inline std::vector<long long> drawnPages(const std::string& transcript) {
