@@ -54,6 +54,29 @@ piece '3\tBOLD TEA\t7.00\r\n'       '3 BOLD TEA 7.00<BR>\r\n'
 piece '4\told tea\t0.99\r\n'        '4 old tea 0.99<BR>\r\n'
 piece '\x1a'                        ''
 
+# --- ORDERS.DAT: records of ORDERS.DEF's layout (ID INTEGER, QTY USHORT, PRICE SINGLE, NAME
+# STRING * 12: 19 bytes), the numbers little-endian, the names padded with NUL bytes, then a
+# last record cut after its first five bytes.
+# record ID QTY PRICE NAME appends one record: ID 0-65535, QTY 0-255, PRICE as its four bytes
+# in hex.
+record() {
+    # shellcheck disable=SC2059,SC2046  # formats made here; the price's words are its bytes
+    {
+        printf "$(printf '\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8)) "$2")"
+        printf "$(printf '\\x%s' $3)"
+        printf '%s' "$4"
+        head -c $((12 - ${#4})) /dev/zero
+    } >>ORDERS.DAT
+}
+: >ORDERS.DAT
+record 1 3 "00 00 48 41" "OLD STOCK"      # 12.5
+record 2 10 "cd cc 4c 40" "GOLDEN PEAR"   # 3.2
+record 3 1 "00 00 e0 40" "BOLD TEA"       # 7
+record 4 250 "a4 70 7d 3f" "old tea"      # 0.99
+record 5 0 "00 00 c0 bf" "RETURNED"       # -1.5
+record 6 255 "00 00 c8 42" "BULK"         # 100
+printf '\x07\x00\x02\x00\x00' >>ORDERS.DAT
+
 # Definition files: each line argument becomes one line ending in CR LF.
 crlf_lines() { local line; for line in "$@"; do printf '%s\r\n' "$line"; done; }
 
@@ -71,6 +94,15 @@ crlf_lines >SALES.DEF \
     '   /D9 , /" "' \
     '   /"OLD STOCK" , /"CLEARANCE"' \
     '   /H1A , /""' \
+    'END'
+
+# A layout alone: viewing with it names no output file, so none is made.
+crlf_lines >ORDERS.DEF \
+    'RECORD' \
+    '   ID       INTEGER' \
+    '   QTY      USHORT' \
+    '   PRICE    SINGLE' \
+    '   NAME     STRING * 12' \
     'END'
 
 # One pair per item notation: hexadecimal, decimal, binary, quoted text, the

@@ -116,6 +116,8 @@ private:
             view_.pageStart = records_->topByte();
             records_.reset();
             shownStart_.reset();
+            // The page rows overwrite only what a page leaves; the records' rows are wider.
+            console_.clearWindow();
             return true;
         }
         return false;

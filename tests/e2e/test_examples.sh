@@ -8,10 +8,10 @@ source "$(dirname "$0")/examples_lib.sh" "$@"
 
 # --- The committed examples are what the generator writes.
 bash "$repo/scripts/make_examples.sh" "$tmp/regen" >/dev/null || bad "scripts/make_examples.sh failed"
-for f in SAMPLE.BIN SALES.DAT SALES.DEF ITEMS.DEF expected/SALES.TXT expected/ITEMS.TXT; do
+for f in SAMPLE.BIN SALES.DAT SALES.DEF ITEMS.DEF ORDERS.DAT ORDERS.DEF expected/SALES.TXT expected/ITEMS.TXT; do
     same_bytes "examples/$f (regenerated)" "$repo/examples/$f" "$tmp/regen/$f"
 done
-for f in SALES.DEF ITEMS.DEF; do
+for f in SALES.DEF ITEMS.DEF ORDERS.DEF; do
     [ "$(tail -c2 "$repo/examples/$f" | od -An -tx1 | tr -d ' ')" = 0d0a ] \
         || bad "examples/$f does not end with CR LF"
     LC_ALL=C grep -q $'[^\r]$' "$repo/examples/$f" && bad "examples/$f has a line without CR LF"
