@@ -8,7 +8,7 @@
 # shellcheck source=tests/e2e/stream_faults_lib.sh
 source "$(dirname "$0")/stream_faults_lib.sh"
 
-printf 'PARSE\r\n/"a" , /"bc"\r\nEND\r\n' >x.def
+printf 'PARSE\r\n/H61 , /H62/H63\r\nEND\r\n' >x.def  # a to bc
 printf 'a few bytes, and a few more' >in.bin
 ln -s x.def link.def
 ln x.def hard.def
@@ -87,8 +87,9 @@ translate_while() {
     local reader=$!
     "$bin" input.bin /D:x.def /O:out.fifo /P </dev/null >out.txt 2>err.txt 7>&- &
     local pid=$! i
+    # The program itself (not the shell that starts it, which still holds descriptor 7).
     for ((i = 0; i < 200; i++)); do
-        [[ $(readlink /proc/"$pid"/fd/* 2>/dev/null) == *out.fifo* ]] && break
+        [[ $(readlink /proc/"$pid"/exe) == "$bin" && $(readlink /proc/"$pid"/fd/* 2>/dev/null) == *out.fifo* ]] && break
         sleep 0.05
     done
     exec 7>&-
