@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Viewer benchmarks, run by hand (not a test): CPU time and peak memory of single pages of a
-# sparse 8 GiB file, the speed of the F listing of a 64 MiB file against `xxd -c 19` dumping
-# it, the processor time the viewer takes while it waits for a key, and the start-up against xxd.
+# sparse 8 GiB file, the record view's screens beside the hex page's, the speed of the F listing
+# of a 64 MiB file against `xxd -c 19` dumping it, the processor time the viewer takes while it
+# waits for a key, and the start-up against xxd.
 #   [BENCH_CORES=7,8] [ROUNDS=7] [BASE=path/to/older/trelvix] bash bench/viewer.sh [path/to/trelvix]
 #   ONLY_STARTUP=1 bash bench/viewer.sh [path/to/trelvix]   (the start-up figure alone)
 set -euo pipefail
@@ -126,6 +127,7 @@ C
 }
 if [[ "${ONLY_STARTUP:-}" == 1 ]]; then
     startup_figure
+((records_ok)) || exit 1
     exit 0
 fi
 
@@ -148,6 +150,63 @@ awk -v b="$base_cpu" -v f="$first_cpu" -v e="$end_cpu" -v j="$jump_cpu" \
     printf "start + End + Q:           %.2f ms CPU (End page: %.2f over start + Q), %d KiB max RSS\n", e, e - f, er
     printf "start + G 8589934000 + Q:  %.2f ms CPU (G page: %.2f over start + Q), %d KiB max RSS\n", j, j - f, jr
 }'
+
+# ---- The record view beside the hex page (self-contained section) ----
+# CPU time a screen, from runs that draw 4000 screens (2000 End and Home pairs) against runs that
+# draw the first page alone, medians of 11 runs each: the hex page, the table of a 30-byte
+# layout (ID INTEGER, AMOUNT DOUBLE, NAME STRING * 20), the table and the single format of a
+# 256-field layout (SINGLE fields), on a 1 KiB file and on the 8 GiB sparse file (the 256-field
+# records are larger than the small file); the peak RSS of each. Targets: a record screen
+# within 1.1x a hex page; a 256-field screen's decoding no dearer than a hex page, that is the
+# whole screen (its rows cost what a page's do) within 2x a page; RSS under 8 MiB.
+head -c 1024 /dev/urandom >small.bin
+printf 'RECORD\r\n   ID INTEGER\r\n   AMOUNT DOUBLE\r\n   NAME STRING * 20\r\nEND\r\n' >orders.def
+{ printf 'RECORD\r\n'; for ((i = 0; i < 256; i++)); do printf '   SINGLE\r\n'; done; printf 'END\r\n'; } >wide.def
+pairs=$(for ((i = 0; i < 2000; i++)); do printf '\\0O\\0G'; done)
+printf 'Q' >keys.first
+printf "${pairs}Q" >keys.hex
+printf "D${pairs}Q" >keys.records
+printf "DT${pairs}Q" >keys.single
+# cost_rounds FILE: 11 interleaved rounds (A B A B) of the runs: the first page alone, 4000 hex
+# pages, 4000 table screens, and (on the large file) 4000 of each format of the 256-field layout;
+# a line a round of CPU ms and peak RSS KiB pairs.
+cost_rounds() {
+    local round keys def cpu rss line
+    for ((round = 0; round < 11; round++)); do
+        line=
+        for run in first:orders.def hex:orders.def records:orders.def records:wide.def single:wide.def; do
+            keys=keys.${run%%:*} def=${run#*:}
+            if [[ $1 == small.bin && $def == wide.def ]]; then line+=" 0 0"; continue; fi
+            read -r cpu rss _ < <(./runstat "$keys" out.txt "$trelvix" "$1" "/D:$def")
+            line+=" $cpu $rss"
+        done
+        echo "$line"
+    done
+}
+records_ok=1
+for file in small.bin big.bin; do
+    cost_rounds "$file" >costs.txt
+    # The median of column N over the rounds.
+    median() { awk -v n="$1" '{ print $n }' costs.txt | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    peak() { awk -v n="$1" '$n > m { m = $n } END { print m + 0 }' costs.txt; }
+    first=$(median 1)
+    # us a screen over the first page's run, for the run in column N.
+    per_screen() { awk -v c="$(median "$1")" -v f="$first" 'BEGIN { printf "%.2f", (c > 0 ? (c - f) / 4000 : 0) }'; }
+    hex=$(per_screen 3) table=$(per_screen 5) wide=$(per_screen 7) single=$(per_screen 9)
+    echo "== record view on $file: CPU a screen (us) and peak RSS (KiB), 4000 screens a run, medians of 11 interleaved rounds"
+    awk -v h="$hex" -v t="$table" -v w="$wide" -v s="$single" -v hr="$(peak 4)" -v tr="$(peak 6)" -v wr="$(peak 8)" \
+        -v sr="$(peak 10)" 'BEGIN {
+        printf "   hex page             %7.2f us %6d KiB\n", h, hr
+        printf "   table                %7.2f us %6d KiB (x%.2f)\n", t, tr, t / h
+        if (w > 0) printf "   256 fields, table    %7.2f us %6d KiB (x%.2f)\n", w, wr, w / h
+        if (s > 0) printf "   256 fields, single   %7.2f us %6d KiB (x%.2f)\n", s, sr, s / h
+        exit !(t <= 1.1 * h && w <= 2 * h && s <= 2 * h && tr < 8192 && wr < 8192 && sr < 8192)
+    }' || {
+        echo "   MISSED: a record screen above 1.1x a hex page (256 fields: 2x), or 8 MiB of RSS"
+        records_ok=0
+    }
+done
+# ---- end of the record view section ----
 
 # ---- The F listing against xxd -c 19 (self-contained section) ----
 # Wall time of F over a 64 MiB file against `xxd -c 19` dumping it, each writing to a file
@@ -261,3 +320,4 @@ if command -v tmux >/dev/null; then
 fi
 
 startup_figure
+((records_ok)) || exit 1

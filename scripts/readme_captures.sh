@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Prints the two captures shown in README.md, taken from the real program:
+# Prints the captures shown in README.md, taken from the real program:
 #   screen  the viewer as scripts/try.sh starts it, on examples/SAMPLE.BIN in an
 #           80x25 terminal (a private tmux server; trailing blanks and empty rows removed)
 #   sheet   the listing that W 40, P 10 and F print for examples/SALES.DAT
 #           (TRELVIX_PRINTER=file; CR LF shown as line ends, the form feed as <FF>)
-# Usage: scripts/readme_captures.sh screen|sheet [path/to/trelvix]   (default build/trelvix)
+#   records the record view that D shows of examples/ORDERS.DAT with ORDERS.DEF, in stream
+#           mode (the name row, then the screen's rows down to its last record)
+# Usage: scripts/readme_captures.sh screen|sheet|records [path/to/trelvix]   (default build/trelvix)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-what=${1:?usage: readme_captures.sh screen|sheet [path/to/trelvix]}
+what=${1:?usage: readme_captures.sh screen|sheet|records [path/to/trelvix]}
 bin=$(realpath "${2:-$repo/build/trelvix}")
 tmp=$(mktemp -d)
 socket=trelvix-capture-$$
@@ -37,7 +39,12 @@ sheet)
     # shellcheck disable=SC1003  # GNU sed: add the missing last line end
     LC_ALL=C sed -e 's/\r$//' -e 's/\f/<FF>/' -e 's/[[:space:]]*$//' -e '$a\' "$tmp/sheet.prn"
     ;;
+records)
+    (cd "$tmp" && printf 'DQ' | "$bin" examples/ORDERS.DAT /D:examples/ORDERS.DEF >"$tmp/records.txt")
+    sed -e 's/[[:space:]]*$//' "$tmp/records.txt" | grep -m 1 -x 'Input File = .*'
+    sed -e 's/[[:space:]]*$//' "$tmp/records.txt" | sed -n '/^Starting Record/,/^$/p' | sed -e '/^$/d'
+    ;;
 *)
-    echo "usage: readme_captures.sh screen|sheet [path/to/trelvix]" >&2; exit 2
+    echo "usage: readme_captures.sh screen|sheet|records [path/to/trelvix]" >&2; exit 2
     ;;
 esac

@@ -10,8 +10,8 @@ OUTPUT by the substitutions of DEFINITION. Switches in any case; with no names
 it asks for them. Names keep the case typed, and paths work as in the shell:
   trelvix ../data/x.bin /D:defs/conv.def /O:out/new.bin /P
 Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit
-  F print the file   R print a range   S stop printing
-  L printer length   P page size (lines a block)   W printer width
+  F print the file  R a range  S stop  L sheet length  P block lines  W width
+  I values at the page start   D records of the RECORD layout (F1 for its keys)
   / ? find bytes forward or back (text, or /H1F/"PK" items)  N next  F1 keys
 Environment: DEFPATH  a directory also searched for definition files
   TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -22,7 +23,7 @@ constexpr int textColumns = lastTextColumn - firstTextColumn + 1;
 void place(std::string& row, int column, std::string_view text) {
     const auto at = static_cast<std::size_t>(column - 1);
     if (at >= row.size()) return;
-    row.replace(at, std::min(text.size(), row.size() - at), text.substr(0, row.size() - at));
+    std::memcpy(row.data() + at, text.data(), std::min(text.size(), row.size() - at));
 }
 
 // Text in a cell of `width` columns from the 1-based column: right-aligned or left-aligned,
@@ -209,38 +210,60 @@ std::string SingleRecord::headingRow() {
     return row;
 }
 
-void SingleRecord::lines(std::span<const unsigned char> record, std::vector<std::string>& lines,
-                         std::vector<int>& fieldOfLine) const {
-    lines.clear();
-    fieldOfLine.clear();
-    std::string value;
-    std::string type;
-    for (int i = 0; i < format_.fieldCount(); ++i) {
-        const RecordField& field = format_.field(i);
-        std::string row(rowWidth, ' ');
-        const std::string number = std::to_string(i + 1);
-        placeCell(row, 2, 3, number, true);
-        std::string name = format_.name(i);
-        if (name.size() > 16) name.resize(16);
-        place(row, 6, name);
-        type.clear();
-        appendTypeText(type, field);
-        place(row, 23, type);
-        placeCell(row, 36, 6, std::to_string(format_.offsetOf(i) + 1), true);
-        bool cut = false;
-        if (!cellText(value, field, format_.bytesOf(i, record), options_, cut) && cut) value = "(cut)";
-        // A long value wraps onto lines of its own, the other columns blank there; hex pairs are
-        // never split.
-        const std::size_t wrap = options_.rawHex ? valueWidth / 3 * 3 : valueWidth;
-        std::size_t at = 0;
-        do {
-            place(row, valueColumn, std::string_view(value).substr(at, wrap));
-            lines.push_back(std::move(row));
-            fieldOfLine.push_back(i);
-            row.assign(rowWidth, ' ');
-            at += wrap;
-        } while (at < value.size());
+SingleRecord::SingleRecord(const RecordFormat& format, FieldTextOptions options) : format_(format), options_(options) {
+    lineStarts_.reserve(static_cast<std::size_t>(format.fieldCount()) + 1);
+    lineStarts_.push_back(0);
+    for (int i = 0; i < format.fieldCount(); ++i) {
+        const auto width = static_cast<std::size_t>(fieldTextWidth(format.field(i), options));
+        lineStarts_.push_back(lineStarts_.back() + static_cast<int>(std::max<std::size_t>(1, (width + wrap() - 1) / wrap())));
     }
+}
+
+void SingleRecord::lines(std::span<const unsigned char> record, int first, int count, std::vector<std::string>& lines,
+                         std::vector<int>& fieldOfLine) const {
+    lines.resize(static_cast<std::size_t>(count));
+    fieldOfLine.clear();
+    const int end = std::min(first + count, lineCount());
+    if (first >= end) {
+        lines.clear();
+        return;
+    }
+    int field = static_cast<int>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), first) - lineStarts_.begin()) - 1;
+    std::size_t out = 0;
+    for (int line = first; line < end; ++field) {
+        const RecordField& entry = format_.field(field);
+        bool cut = false;
+        if (!cellText(value_, entry, format_.bytesOf(field, record), options_, cut) && cut) value_.assign("(cut)");
+        for (; line < end && line < lineStarts_[static_cast<std::size_t>(field) + 1]; ++line) {
+            std::string& row = lines[out++];
+            row.assign(rowWidth, ' ');
+            const int part = line - firstLineOf(field);
+            if (part == 0) {
+                char text[24];
+                const auto put = [&](int column, int width, std::int64_t number) {
+                    char* stop = std::to_chars(text, text + sizeof text, number).ptr;
+                    placeCell(row, column, width, std::string_view(text, static_cast<std::size_t>(stop - text)), true);
+                };
+                put(2, 3, field + 1);
+                if (entry.nameIndex > 0) {
+                    const std::string& name = format_.layout().fieldNames[static_cast<std::size_t>(entry.nameIndex - 1)];
+                    place(row, 6, std::string_view(name).substr(0, 16));
+                } else {
+                    text[0] = '#';
+                    char* stop = std::to_chars(text + 1, text + sizeof text, field + 1).ptr;
+                    place(row, 6, std::string_view(text, static_cast<std::size_t>(stop - text)));
+                }
+                type_.clear();
+                appendTypeText(type_, entry);
+                place(row, 23, type_);
+                put(36, 6, format_.offsetOf(field) + 1);
+            }
+            const std::size_t at = static_cast<std::size_t>(part) * wrap();
+            if (at < value_.size()) place(row, valueColumn, std::string_view(value_).substr(at, wrap()));
+            fieldOfLine.push_back(field);
+        }
+    }
+    lines.resize(out);
 }
 
 std::pair<std::string, std::string> inspectorRows(std::span<const unsigned char> bytes) {

@@ -79,20 +79,32 @@ private:
 
 // The single format's field lines for one record: number, name, type, offset (1-based) and
 // value, a value too long for its column wrapped onto lines of its own; a number cut by the end
-// of the file is "(cut)", a field wholly past it blank.
+// of the file is "(cut)", a field wholly past it blank. A field has as many lines as its whole
+// value needs, whatever the record holds of it, so that the lines of every record match; only
+// the lines asked for are made.
 class SingleRecord {
 public:
     static constexpr int valueColumn = 43;  // 1-based
     static constexpr int valueWidth = 37;   // to column 79
 
-    SingleRecord(const RecordFormat& format, FieldTextOptions options) : format_(format), options_(options) {}
+    SingleRecord(const RecordFormat& format, FieldTextOptions options);
     static std::string headingRow();
-    // Fills lines (80 columns each) and the field of each line.
-    void lines(std::span<const unsigned char> record, std::vector<std::string>& lines, std::vector<int>& fieldOfLine) const;
+    int lineCount() const { return lineStarts_.back(); }
+    // The field's first line.
+    int firstLineOf(int field) const { return lineStarts_[static_cast<std::size_t>(field)]; }
+    // Lines first .. first + count - 1 (those that exist) into lines, 80 columns each, and the
+    // field of each line; the strings are reused.
+    void lines(std::span<const unsigned char> record, int first, int count, std::vector<std::string>& lines,
+               std::vector<int>& fieldOfLine) const;
 
 private:
+    std::size_t wrap() const { return options_.rawHex ? valueWidth / 3 * 3 : valueWidth; }
+
     const RecordFormat& format_;
     FieldTextOptions options_;
+    std::vector<int> lineStarts_;  // the first line of each field, then the line count
+    mutable std::string value_;    // reused for every field
+    mutable std::string type_;
 };
 
 // The data inspector: the values of the bytes from a position as each number type reads them,

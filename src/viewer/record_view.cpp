@@ -30,7 +30,12 @@ RecordView::RecordView(const RunState& state, Console& console, StepRunner& step
       format_(state.recordLayout),
       span_{format_.recordSize(), state.fileLength} {
     assert(span_.size > 0 && state.fileLength > 0);
+    makeCells();
+}
+
+void RecordView::makeCells() {
     table_.emplace(format_, span_.count(), options_);
+    fields_.emplace(format_, options_);
 }
 
 void RecordView::open(std::int64_t position) {
@@ -87,21 +92,14 @@ void RecordView::drawTable(std::span<const unsigned char> bytes) {
 }
 
 void RecordView::drawSingle(std::span<const unsigned char> bytes) {
-    std::vector<std::string> lines;
-    SingleRecord(format_, options_).lines(bytes, lines, fieldOfLine_);
-    lineCount_ = static_cast<int>(lines.size());
     std::optional<int> markedLine;
     if (markPending_ && lastMatch_ && span_.recordAt(*lastMatch_) == top_) {
-        const int field = format_.fieldAt(static_cast<int>((*lastMatch_ - 1) % span_.size));
-        const auto line = std::find(fieldOfLine_.begin(), fieldOfLine_.end(), field) - fieldOfLine_.begin();
-        markedLine = static_cast<int>(line);
+        markedLine = fields_->firstLineOf(format_.fieldAt(static_cast<int>((*lastMatch_ - 1) % span_.size)));
         if (*markedLine < firstLine_ || *markedLine >= firstLine_ + fieldRows) firstLine_ = *markedLine;
     }
-    firstLine_ = std::clamp(firstLine_, 0, std::max(0, lineCount_ - fieldRows));
-    rows_.assign(fieldRows, std::string(Screen::columns, ' '));
-    for (int i = 0; i < fieldRows && firstLine_ + i < lineCount_; ++i) {
-        rows_[static_cast<std::size_t>(i)] = std::move(lines[static_cast<std::size_t>(firstLine_ + i)]);
-    }
+    firstLine_ = std::clamp(firstLine_, 0, std::max(0, fields_->lineCount() - fieldRows));
+    fields_->lines(bytes, firstLine_, fieldRows, rows_, fieldOfLine_);
+    rows_.resize(fieldRows);
     const std::int64_t first = span_.start(top_);
     writeRows(singleHeaderRow(top_, span_.count(), first, first + static_cast<std::int64_t>(bytes.size()) - 1, options_),
               SingleRecord::headingRow(), rows_);
@@ -112,11 +110,17 @@ void RecordView::drawSingle(std::span<const unsigned char> bytes) {
     markPending_ = false;
 }
 
+// Rows 2 to 23 on rows cleared first, each without its trailing blanks: what the screen shows,
+// and no more for the transcript.
 void RecordView::writeRows(const std::string& header, const std::string& headings, const std::vector<std::string>& rows) {
-    console_.setCursor(headerRow, 1, false);
-    console_.writeLine(header);
-    console_.writeLine(headings);
-    for (const std::string& row : rows) console_.writeLine(row);
+    console_.clearWindow();
+    const auto line = [&](const std::string& row) {
+        const std::size_t end = row.find_last_not_of(' ');
+        console_.writeLine(std::string_view(row).substr(0, end == std::string::npos ? 0 : end + 1));
+    };
+    line(header);
+    line(headings);
+    for (const std::string& row : rows) line(row);
 }
 
 std::string RecordView::standingNote() const {
@@ -136,7 +140,7 @@ RecordView::Outcome RecordView::handleKey(Key key) {
     if (key.isExtended()) {
         if (single_ && (key.scanCode == scan::up || key.scanCode == scan::down)) {
             const int moved = std::clamp(firstLine_ + (key.scanCode == scan::down ? 1 : -1), 0,
-                                         std::max(0, lineCount_ - fieldRows));
+                                         std::max(0, fields_->lineCount() - fieldRows));
             if (moved == firstLine_) return Outcome::ignored;
             firstLine_ = moved;
             return Outcome::redraw;
@@ -163,11 +167,12 @@ RecordView::Outcome RecordView::handleKey(Key key) {
         return Outcome::redraw;
     case 'M':
         options_.mbf = !options_.mbf;
-        table_.emplace(format_, span_.count(), options_);
+        makeCells();
         return Outcome::redraw;
     case 'X':
         options_.rawHex = !options_.rawHex;
-        table_.emplace(format_, span_.count(), options_);
+        makeCells();
+        firstLine_ = 0;
         return Outcome::redraw;
     case 'G':
         jump();

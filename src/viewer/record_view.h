@@ -60,6 +60,8 @@ private:
     void drawTable(std::span<const unsigned char> bytes);
     void drawSingle(std::span<const unsigned char> bytes);
     void writeRows(const std::string& header, const std::string& headings, const std::vector<std::string>& rows);
+    // The cells depend on M and X.
+    void makeCells();
 
     const RunState& state_;
     Console& console_;
@@ -68,13 +70,13 @@ private:
     RecordFormat format_;
     RecordSpan span_;
     FieldTextOptions options_;
-    std::optional<RecordTable> table_;  // made again when X changes the widths
+    std::optional<RecordTable> table_;    // made again when M or X changes the cells
+    std::optional<SingleRecord> fields_;  // the single format's lines, made again likewise
     bool single_ = false;
     std::int64_t top_ = 1;
     std::optional<std::int64_t> shownTop_;
     int firstField_ = 0;  // the table's first field shown
     int firstLine_ = 0;   // the single format's first field line shown
-    int lineCount_ = 0;   // the single format's field lines of the record shown
     // The last match's first byte, and whether it waits to be marked on the next drawing.
     std::optional<std::int64_t> lastMatch_;
     bool markPending_ = false;

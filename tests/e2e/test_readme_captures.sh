@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The viewer screen and the printed sheet shown in README.md are what the program
+# The viewer screen, the record view and the printed sheet shown in README.md are what the program
 # gives today (taken again by scripts/readme_captures.sh), so the README stays true.
 set -u
 bin=$(realpath "${1:?usage: test_readme_captures.sh path/to/trelvix}")
@@ -9,9 +9,9 @@ bad() { echo "FAIL: $*"; fail=1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# readme_block HEADING: the first fenced block after the "## HEADING" line.
+# readme_block HEADING: the first fenced block after the "## HEADING" (or "### HEADING") line.
 readme_block() {
-    awk -v heading="## $1" '$0 == heading { section = 1 }
+    awk -v heading="## $1" '$0 == heading || $0 == "#" heading { section = 1 }
         section && /^```/ { if (inside) exit; inside = 1; next }
         inside { print }' "$repo/README.md"
 }
@@ -28,6 +28,7 @@ compare() {
 }
 
 compare sheet 'A printed sheet'
+compare records 'Records'
 if command -v tmux >/dev/null && locale -a 2>/dev/null | grep -qix 'C.utf-\?8'; then
     compare screen 'The viewer'
 else

@@ -4,6 +4,7 @@
 // there, the scroll markers say what is hidden, and a field holds each byte of the record.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,9 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     std::vector<std::string> lines;
     std::vector<int> fields;
-    SingleRecord(format, options).lines(record, lines, fields);
-    require(lines.size() == fields.size() && static_cast<int>(lines.size()) >= format.fieldCount(), "field lines");
-    for (const std::string& line : lines) require(line.size() == 80, "field line not 80 columns");
+    const SingleRecord single(format, options);
+    require(single.lineCount() >= format.fieldCount(), "fewer lines than fields");
+    const int firstLine = data.ConsumeIntegralInRange<int>(0, single.lineCount());
+    single.lines(record, firstLine, 20, lines, fields);
+    require(lines.size() == fields.size() && static_cast<int>(lines.size()) == std::min(20, single.lineCount() - firstLine),
+            "field lines");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        require(lines[i].size() == 80, "field line not 80 columns");
+        require(single.firstLineOf(fields[i]) <= firstLine + static_cast<int>(i), "a line before its field's first");
+    }
 
     const RecordSpan span{recordSize > 0 ? recordSize : 1, data.ConsumeIntegralInRange<std::int64_t>(1, INT64_MAX)};
     require(tableHeaderRow(1, span.count(), span.count(), options).size() == 80, "table header");

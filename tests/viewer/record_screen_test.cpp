@@ -173,7 +173,9 @@ TEST(SingleRecord, FieldLinesCutValuesAndWrapping) {
     std::memcpy(record.data() + 2, &amount, 8);
     // The LONG at 71 has three of its four bytes: cut.
     record.resize(73);
-    SingleRecord(format, {}).lines(record, lines, fields);
+    const SingleRecord single(format, {});
+    EXPECT_EQ(single.lineCount(), 5);
+    single.lines(record, 0, 20, lines, fields);
     EXPECT_EQ(SingleRecord::headingRow(), pad("   # Name             Type         Offset Value"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], pad("   1 ID               INTEGER           1 27"));
@@ -182,8 +184,16 @@ TEST(SingleRecord, FieldLinesCutValuesAndWrapping) {
     EXPECT_EQ(lines[3], pad(std::string(42, ' ') + std::string(23, 'n')));
     EXPECT_EQ(lines[4], pad("   4 #4               LONG             71 (cut)"));
     EXPECT_EQ(fields, (std::vector<int>{0, 1, 2, 2, 3}));
+    // A window of the lines is the same lines.
+    std::vector<std::string> window;
+    std::vector<int> windowFields;
+    single.lines(record, 3, 2, window, windowFields);
+    EXPECT_EQ(window, (std::vector<std::string>{lines[3], lines[4]}));
+    EXPECT_EQ(windowFields, (std::vector<int>{2, 3}));
+    single.lines(record, 5, 20, window, windowFields);
+    EXPECT_TRUE(window.empty());
     // In hex the pairs wrap whole: twelve a line.
-    SingleRecord(format, {.rawHex = true}).lines(record, lines, fields);
+    SingleRecord(format, {.rawHex = true}).lines(record, 0, 20, lines, fields);
     EXPECT_EQ(lines[2].substr(42, 37), "6E 6E 6E 6E 6E 6E 6E 6E 6E 6E 6E 6E  ");
     EXPECT_EQ(lines[3].substr(42, 3), "6E ");
     // A field cut by the end shows in hex the bytes it has.
