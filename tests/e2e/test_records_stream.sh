@@ -65,6 +65,20 @@ expect_status 0
 grep -q -x -F 'Record Size 0' "$RESULTS/stdout" || fail "no 'Record Size 0'"
 grep -q 'Starting Record' "$RESULTS/stdout" && fail "records were shown"
 
+# The largest layout (256 STRING * 255 fields, 65,280 bytes a record) over a sparse file of
+# 2^33 bytes: End in both formats, a defined screen each time.
+{ printf 'RECORD\r\n'; for ((i = 0; i < 256; i++)); do printf '   STRING * 255\r\n'; done; printf 'END\r\n'; } >"$WORK/huge.def"
+truncate -s 8G "$WORK/huge.bin"
+run_stream "the largest layout over 2^33 bytes" 'D\0\x4fT\0\x4f\0\x50Q' huge.bin /D:huge.def
+expect_status 0
+count=$(((8589934592 + 65279) / 65280))
+sed -e 's/[[:space:]]*$//' "$RESULTS/stdout" | grep -q -x -F "Starting Record =  $((count - 19))              Ending Record =  $count of  $count" ||
+    fail "no last table of the $count records"
+sed -e 's/[[:space:]]*$//' "$RESULTS/stdout" | grep -q -F "Record =  $count of  $count   Starting Byte =  $(((count - 1) * 65280 + 1))" ||
+    fail "no last record"
+grep -q -x -F "Record  $count has  $((8589934592 - (count - 1) * 65280)) of  65280 bytes" "$RESULTS/stdout" ||
+    fail "no partial record's note"
+
 run_stream "I" 'IQ' ORDERS.DAT
 expect_status 0
 # The first bytes are 01 00 03 00 00 48 41 4F.
