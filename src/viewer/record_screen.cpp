@@ -69,7 +69,7 @@ bool isText(const RecordField& field, FieldTextOptions options) {
 // The cell text of a field's bytes as the screen shows it; false when there is nothing to show
 // (a field wholly past the end, or a number cut by it: `cut` then tells which).
 bool cellText(std::string& out, const RecordField& field, std::span<const unsigned char> bytes,
-              FieldTextOptions options, bool& cut) {
+              FieldTextOptions options, DumpMedium medium, bool& cut) {
     out.clear();
     cut = false;
     if (bytes.empty() && fieldSize(field) > 0) return false;
@@ -79,7 +79,7 @@ bool cellText(std::string& out, const RecordField& field, std::span<const unsign
         return false;
     }
     if (!options.rawHex && field.typeIndex == stringTypeIndex) {
-        for (char& c : out) c = shownChar(static_cast<unsigned char>(c), DumpMedium::screen);
+        for (char& c : out) c = shownChar(static_cast<unsigned char>(c), medium);
     }
     return true;
 }
@@ -134,8 +134,9 @@ std::string singleHeaderRow(std::int64_t record, std::int64_t count, std::int64_
     return headerRow(text, "", options);
 }
 
-RecordTable::RecordTable(const RecordFormat& format, std::int64_t recordCount, FieldTextOptions options)
-    : format_(format), options_(options) {
+RecordTable::RecordTable(const RecordFormat& format, std::int64_t recordCount, FieldTextOptions options,
+                         DumpMedium medium)
+    : format_(format), options_(options), medium_(medium) {
     const int digits = static_cast<int>(std::to_string(recordCount).size());
     numberWidth_ = std::max(6, digits + 1);
     for (int i = 0; i < format.fieldCount(); ++i) {
@@ -171,33 +172,74 @@ std::pair<int, int> RecordTable::cellColumns(int first, int field) const {
     return {column + 1, column + widths_[static_cast<std::size_t>(field)]};
 }
 
+void RecordTable::fillHeading(std::string& row, int column, int first, int count) const {
+    placeCell(row, column, numberWidth_, "Record", true);
+    column += numberWidth_;
+    for (int i = first; i < first + count; ++i) {
+        const int width = widths_[static_cast<std::size_t>(i)];
+        placeCell(row, column + 1, width, headings_[static_cast<std::size_t>(i)], !isText(format_.field(i), options_));
+        column += 1 + width;
+    }
+}
+
+void RecordTable::fillRecord(std::string& row, int column, std::int64_t number, std::span<const unsigned char> bytes,
+                             int first, int count) const {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    placeCell(row, column, numberWidth_ - 1, std::string_view(digits, static_cast<std::size_t>(end - digits)), true);
+    if (static_cast<std::int64_t>(bytes.size()) < format_.recordSize()) {
+        row[static_cast<std::size_t>(column + numberWidth_ - 2)] = '*';
+    }
+    column += numberWidth_;
+    for (int i = first; i < first + count; ++i) {
+        const int width = widths_[static_cast<std::size_t>(i)];
+        bool cut = false;
+        const RecordField& field = format_.field(i);
+        if (cellText(cell_, field, format_.bytesOf(i, bytes), options_, medium_, cut)) {
+            placeCell(row, column + 1, width, cell_, !isText(field, options_));
+        }
+        column += 1 + width;
+    }
+}
+
 std::string RecordTable::headingRow(int first) const {
     std::string row(rowWidth, ' ');
     if (first > 0) row[0] = '<';
-    placeCell(row, firstTextColumn, numberWidth_, "Record", true);
     const int shown = shownFrom(first);
-    for (int i = first; i < first + shown; ++i) {
-        const auto [from, to] = cellColumns(first, i);
-        placeCell(row, from, to - from + 1, headings_[static_cast<std::size_t>(i)], !isText(format_.field(i), options_));
-    }
+    fillHeading(row, firstTextColumn, first, shown);
     if (first + shown < format_.fieldCount()) row[rowWidth - 1] = '>';
     return row;
 }
 
 void RecordTable::recordRow(std::string& row, std::int64_t number, std::span<const unsigned char> bytes, int first) const {
     row.assign(rowWidth, ' ');
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    placeCell(row, firstTextColumn, numberWidth_ - 1, std::string_view(digits, static_cast<std::size_t>(end - digits)), true);
-    if (static_cast<std::int64_t>(bytes.size()) < format_.recordSize()) row[static_cast<std::size_t>(numberWidth_)] = '*';
-    const int shown = shownFrom(first);
-    for (int i = first; i < first + shown; ++i) {
-        bool cut = false;
-        const RecordField& field = format_.field(i);
-        if (!cellText(cell_, field, format_.bytesOf(i, bytes), options_, cut)) continue;
-        const auto [from, to] = cellColumns(first, i);
-        placeCell(row, from, to - from + 1, cell_, !isText(field, options_));
-    }
+    fillRecord(row, firstTextColumn, number, bytes, first, shownFrom(first));
+}
+
+int RecordTable::fullWidth() const {
+    int width = numberWidth_;
+    for (int w : widths_) width += 1 + w;
+    return width;
+}
+
+namespace {
+void trimRow(std::string& row) {
+    const std::size_t end = row.find_last_not_of(' ');
+    row.resize(end == std::string::npos ? 0 : end + 1);
+}
+}  // namespace
+
+std::string RecordTable::fullHeadingRow() const {
+    std::string row(static_cast<std::size_t>(fullWidth()), ' ');
+    fillHeading(row, 1, 0, format_.fieldCount());
+    trimRow(row);
+    return row;
+}
+
+void RecordTable::fullRecordRow(std::string& row, std::int64_t number, std::span<const unsigned char> bytes) const {
+    row.assign(static_cast<std::size_t>(fullWidth()), ' ');
+    fillRecord(row, 1, number, bytes, 0, format_.fieldCount());
+    trimRow(row);
 }
 
 std::string SingleRecord::headingRow() {
@@ -210,7 +252,8 @@ std::string SingleRecord::headingRow() {
     return row;
 }
 
-SingleRecord::SingleRecord(const RecordFormat& format, FieldTextOptions options) : format_(format), options_(options) {
+SingleRecord::SingleRecord(const RecordFormat& format, FieldTextOptions options, DumpMedium medium)
+    : format_(format), options_(options), medium_(medium) {
     lineStarts_.reserve(static_cast<std::size_t>(format.fieldCount()) + 1);
     lineStarts_.push_back(0);
     for (int i = 0; i < format.fieldCount(); ++i) {
@@ -233,7 +276,9 @@ void SingleRecord::lines(std::span<const unsigned char> record, int first, int c
     for (int line = first; line < end; ++field) {
         const RecordField& entry = format_.field(field);
         bool cut = false;
-        if (!cellText(value_, entry, format_.bytesOf(field, record), options_, cut) && cut) value_.assign("(cut)");
+        if (!cellText(value_, entry, format_.bytesOf(field, record), options_, medium_, cut) && cut) {
+            value_.assign("(cut)");
+        }
         for (; line < end && line < lineStarts_[static_cast<std::size_t>(field) + 1]; ++line) {
             std::string& row = lines[out++];
             row.assign(rowWidth, ' ');

@@ -12,6 +12,7 @@
 
 #include "state/field_text.h"
 #include "state/record_layout.h"
+#include "viewer/dump_line.h"
 
 // What both formats need of a layout: each field's offset in the record and its heading.
 class RecordFormat {
@@ -55,7 +56,8 @@ public:
     static constexpr int widestColumn = 40;
     static constexpr int headingLength = 16;
 
-    RecordTable(const RecordFormat& format, std::int64_t recordCount, FieldTextOptions options);
+    RecordTable(const RecordFormat& format, std::int64_t recordCount, FieldTextOptions options,
+                DumpMedium medium = DumpMedium::screen);
 
     // How many fields from `first` on fit beside the record number.
     int shownFrom(int first) const;
@@ -67,10 +69,21 @@ public:
     void recordRow(std::string& row, std::int64_t number, std::span<const unsigned char> bytes, int first) const;
     // The columns (1-based, first and last) of a shown field's cells.
     std::pair<int, int> cellColumns(int first, int field) const;
+    // On paper every field is in the row, from column 1, without markers or trailing blanks.
+    int fullWidth() const;
+    std::string fullHeadingRow() const;
+    void fullRecordRow(std::string& row, std::int64_t number, std::span<const unsigned char> bytes) const;
 
 private:
+    // The number column from `column` on, then `count` fields from `first`, into a row that is
+    // wide enough.
+    void fillHeading(std::string& row, int column, int first, int count) const;
+    void fillRecord(std::string& row, int column, std::int64_t number, std::span<const unsigned char> bytes, int first,
+                    int count) const;
+
     const RecordFormat& format_;
     FieldTextOptions options_;
+    DumpMedium medium_;
     int numberWidth_;
     std::vector<int> widths_;
     std::vector<std::string> headings_;
@@ -87,7 +100,7 @@ public:
     static constexpr int valueColumn = 43;  // 1-based
     static constexpr int valueWidth = 37;   // to column 79
 
-    SingleRecord(const RecordFormat& format, FieldTextOptions options);
+    SingleRecord(const RecordFormat& format, FieldTextOptions options, DumpMedium medium = DumpMedium::screen);
     static std::string headingRow();
     int lineCount() const { return lineStarts_.back(); }
     // The field's first line.
@@ -102,6 +115,7 @@ private:
 
     const RecordFormat& format_;
     FieldTextOptions options_;
+    DumpMedium medium_;
     std::vector<int> lineStarts_;  // the first line of each field, then the line count
     mutable std::string value_;    // reused for every field
     mutable std::string type_;

@@ -13,6 +13,8 @@
 #include "viewer/find.h"
 #include "viewer/key_summary.h"
 #include "viewer/prompt_rows.h"
+#include "viewer/range_prompt.h"
+#include "viewer/record_listing.h"
 #include "viewer/step_runner.h"
 
 namespace {
@@ -22,8 +24,9 @@ constexpr int firstRecordRow = 4;
 
 }  // namespace
 
-RecordView::RecordView(const RunState& state, Console& console, StepRunner& steps, Finder& finder)
+RecordView::RecordView(const RunState& state, ViewerState& view, Console& console, StepRunner& steps, Finder& finder)
     : state_(state),
+      view_(view),
       console_(console),
       steps_(steps),
       finder_(finder),
@@ -177,6 +180,12 @@ RecordView::Outcome RecordView::handleKey(Key key) {
     case 'G':
         jump();
         return Outcome::redraw;
+    case 'F':
+        printRecords(state_, view_, console_, steps_, format_, options_, 1, span_.count());
+        return Outcome::ignored;
+    case 'R':
+        printAskedRange();
+        return Outcome::ignored;
     case '/': return find(SearchDirection::forward);
     case '?': return find(SearchDirection::backward);
     case 'N': return find(std::nullopt);
@@ -191,6 +200,12 @@ void RecordView::jump() {
         top_ = pageStartForJump(page(), record, span_.count());
         firstLine_ = 0;
     });
+}
+
+void RecordView::printAskedRange() {
+    std::pair<std::int64_t, std::int64_t> range;
+    inPromptWindow(console_, [&] { range = askRange(console_, steps_, "Record", span_.count()); });
+    printRecords(state_, view_, console_, steps_, format_, options_, range.first, range.second);
 }
 
 RecordView::Outcome RecordView::find(std::optional<SearchDirection> direction) {

@@ -21,6 +21,7 @@ class Console;
 class Finder;
 class StepRunner;
 struct RunState;
+struct ViewerState;
 
 class RecordView {
 public:
@@ -37,7 +38,7 @@ public:
     };
 
     // The layout has fields of some size (R > 0).
-    RecordView(const RunState& state, Console& console, StepRunner& steps, Finder& finder);
+    RecordView(const RunState& state, ViewerState& view, Console& console, StepRunner& steps, Finder& finder);
 
     // Shows the table format with the record holding the byte on top.
     void open(std::int64_t position);
@@ -57,6 +58,7 @@ private:
     const PageGeometry& page() const { return single_ ? singlePage : tablePage; }
     Outcome find(std::optional<SearchDirection> direction);
     void jump();
+    void printAskedRange();
     void drawTable(std::span<const unsigned char> bytes);
     void drawSingle(std::span<const unsigned char> bytes);
     void writeRows(const std::string& header, const std::string& headings, const std::vector<std::string>& rows);
@@ -64,6 +66,7 @@ private:
     void makeCells();
 
     const RunState& state_;
+    ViewerState& view_;  // the printer's settings
     Console& console_;
     StepRunner& steps_;
     Finder& finder_;

@@ -26,6 +26,7 @@
 #include "viewer/record_view.h"
 #include "viewer/byte_window.h"
 #include "viewer/prompt_rows.h"
+#include "viewer/range_prompt.h"
 #include "viewer/step_runner.h"
 #include "viewer/viewer_state.h"
 
@@ -105,9 +106,31 @@ private:
         standing_ = note;
     }
 
-    // The record view's keys; Q as on the page. True when the screen is to be drawn again.
+    // L, P and W: the printer's settings, for the listings of both views.
+    void askPrinterSetting(unsigned char letter) {
+        inPromptWindow(console_, [&] {
+            switch (letter) {
+            case 'L': view_.printerLength = askSetting("Enter Printer Length (20-255) >", 20, 255); break;
+            case 'P': view_.pageSize = askSetting("Enter Page Size (10-255) >", 10, 255); break;
+            default: {
+                const int width = askSetting("Enter Printer Width (40-255) >", 40, 255);
+                steps_.run("setting the printer width", [&] { console_.setPrinterWidth(width); });
+            }
+            }
+        });
+    }
+
+    // The record view's keys; Q, L, P and W as on the page. True when the screen is to be drawn
+    // again.
     bool handleRecordKey(Key key) {
-        if (!key.isExtended() && upperCased(key.code) == 'Q') quit();
+        if (!key.isExtended()) {
+            const unsigned char letter = upperCased(key.code);
+            if (letter == 'Q') quit();
+            if (letter == 'L' || letter == 'P' || letter == 'W') {
+                askPrinterSetting(letter);
+                return false;
+            }
+        }
         switch (records_->handleKey(key)) {
         case RecordView::Outcome::ignored: return false;
         case RecordView::Outcome::redraw: return true;
@@ -133,7 +156,7 @@ private:
             noticeShown_ = true;
             return false;
         }
-        records_.emplace(state_, console_, steps_, finder_);
+        records_.emplace(state_, view_, console_, steps_, finder_);
         records_->open(view_.pageStart);
         return true;
     }
@@ -178,16 +201,9 @@ private:
             jump();
             return true;
         case 'L':
-            inPromptWindow(console_, [&] { view_.printerLength = askSetting("Enter Printer Length (20-255) >", 20, 255); });
-            return false;
         case 'P':
-            inPromptWindow(console_, [&] { view_.pageSize = askSetting("Enter Page Size (10-255) >", 10, 255); });
-            return false;
         case 'W':
-            inPromptWindow(console_, [&] {
-                const int width = askSetting("Enter Printer Width (40-255) >", 40, 255);
-                steps_.run("setting the printer width", [&] { console_.setPrinterWidth(width); });
-            });
+            askPrinterSetting(upperCased(key.code));
             return false;
         case 'R':
             printAskedRange();
@@ -224,24 +240,7 @@ private:
 
     void printAskedRange() {
         std::pair<std::int64_t, std::int64_t> range;
-        inPromptWindow(console_, [&] {
-            std::int64_t start = 0;
-            do {
-                start = steps_.run("asking for the start byte", [&] { return console_.promptLong("Enter Start Byte >"); });
-            } while (start < 1 || start > state_.fileLength);
-            std::int64_t end = 0;
-            do {
-                steps_.run("asking for the end byte", [&] {
-                    console_.writeText("Start Byte = ");
-                    console_.writeNumber(start);
-                    console_.writeText("Last Byte = ");
-                    console_.writeNumber(state_.fileLength);
-                    console_.writeLine();
-                });
-                end = steps_.run("asking for the end byte", [&] { return console_.promptLong("Enter End Byte >"); });
-            } while (end < start || end > state_.fileLength);
-            range = {start, end};
-        });
+        inPromptWindow(console_, [&] { range = askRange(console_, steps_, "Byte", state_.fileLength); });
         printRange(state_, view_, console_, steps_, range.first, range.second);
     }
 
