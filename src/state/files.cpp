@@ -108,6 +108,10 @@ OutputFile OutputFile::open(const std::string& path) {
     return OutputFile(std::move(handle));
 }
 
+OutputFile OutputFile::createNew(const std::string& path) {
+    return OutputFile(openWithoutWaiting(path, O_WRONLY | O_CREAT | O_EXCL));
+}
+
 void OutputFile::write(std::span<const unsigned char> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

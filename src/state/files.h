@@ -71,6 +71,8 @@ public:
     // Opens for writing, creating a missing file and keeping the content of an existing one;
     // throws FileError when it cannot.
     static OutputFile open(const std::string& path);
+    // Creates a file that does not exist yet; an existing one is left alone (FileError EEXIST).
+    static OutputFile createNew(const std::string& path);
 
     // Writes every byte at the current position (the first byte at first); throws FileError,
     // with EINTR when a terminating signal came while the write waited.

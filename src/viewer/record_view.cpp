@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 
 #include "console/console.h"
 #include "console/screen.h"
 #include "state/ascii_case.h"
+#include "state/files.h"
 #include "state/run_state.h"
 #include "viewer/byte_window.h"
 #include "viewer/find.h"
 #include "viewer/key_summary.h"
+#include "viewer/csv_writer.h"
+#include "viewer/progress_row.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/range_prompt.h"
 #include "viewer/record_listing.h"
@@ -186,6 +190,7 @@ RecordView::Outcome RecordView::handleKey(Key key) {
     case 'R':
         printAskedRange();
         return Outcome::ignored;
+    case 'C': return writeCsv();
     case '/': return find(SearchDirection::forward);
     case '?': return find(SearchDirection::backward);
     case 'N': return find(std::nullopt);
@@ -206,6 +211,64 @@ void RecordView::printAskedRange() {
     std::pair<std::int64_t, std::int64_t> range;
     inPromptWindow(console_, [&] { range = askRange(console_, steps_, "Record", span_.count()); });
     printRecords(state_, view_, console_, steps_, format_, options_, range.first, range.second);
+}
+
+RecordView::Outcome RecordView::writeCsv() {
+    std::string name;
+    inPromptWindow(console_, [&] {
+        name = steps_.run("asking for a file name", [&] { return console_.promptEdited("Enter CSV File Name >"); });
+    });
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return Outcome::ignored;
+    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    // Both separators name directories, as everywhere in the program.
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::optional<OutputFile> file;
+    try {
+        file = OutputFile::createNew(path);
+    } catch (const FileError& error) {
+        if (error.error() == EEXIST) {
+            showNotice(console_, "File Exists");
+        } else {
+            showNotice(console_, "Unable to Open CSV File " + name, name + ": " + error.what());
+            console_.reportAfterRestore("trelvix: " + name + ": " + error.what());
+        }
+        return Outcome::notice;
+    }
+    const std::int64_t count = span_.count();
+    useWindow(console_, promptWindow);
+    ProgressRow progress(console_, steps_, "Writing...");
+    bool stopped = false;
+    std::int64_t written = 0;
+    try {
+        written = exportCsv(
+            format_, options_, state_.fileLength,
+            [&](std::int64_t position, std::span<unsigned char> bytes) {
+                steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, position, bytes); });
+            },
+            [&](std::string_view text) {
+                file->write(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+            },
+            [&](std::int64_t done) {
+                written = done;
+                stopped = progress.stopRequested(static_cast<int>(done * 100 / count));
+                return !stopped;
+            });
+    } catch (const FileError& error) {
+        showNotice(console_, "Unable to Write CSV File " + name, name + ": " + error.what());
+        console_.reportAfterRestore("trelvix: " + name + ": " + error.what());
+        return Outcome::notice;
+    } catch (const StepAbandoned&) {
+        stopped = true;
+    }
+    if (stopped) {
+        showNotice(console_, "CSV File Incomplete " + name,
+                   "Records = " + Console::formatNumber(written) + "of" + Console::formatNumber(count));
+    } else {
+        showNotice(console_, "CSV File Written " + name, "Records = " + Console::formatNumber(written));
+    }
+    return Outcome::notice;
 }
 
 RecordView::Outcome RecordView::find(std::optional<SearchDirection> direction) {

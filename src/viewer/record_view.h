@@ -59,6 +59,8 @@ private:
     Outcome find(std::optional<SearchDirection> direction);
     void jump();
     void printAskedRange();
+    // C: the records as a CSV file of the name asked for.
+    Outcome writeCsv();
     void drawTable(std::span<const unsigned char> bytes);
     void drawSingle(std::span<const unsigned char> bytes);
     void writeRows(const std::string& header, const std::string& headings, const std::vector<std::string>& rows);

@@ -1,0 +1,92 @@
+// CSV cells from the record decoders, and the export loop over blocks of whole records.
+#include "viewer/csv_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "state/field_types.h"
+#include "state/record_span.h"
+#include "viewer/record_screen.h"
+
+namespace {
+
+constexpr std::size_t readBlock = std::size_t{1} << 20;
+constexpr std::size_t writeBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+void CsvWriter::appendCell(std::string& out, std::string_view cell) const {
+    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(cell);
+        return;
+    }
+    out.push_back('"');
+    for (char c : cell) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void CsvWriter::appendHeader(std::string& out) const {
+    out.append("RECORD");
+    for (int i = 0; i < format_.fieldCount(); ++i) {
+        out.push_back(',');
+        appendCell(out, format_.name(i));
+    }
+    out.append("\r\n");
+}
+
+void CsvWriter::appendRecord(std::string& out, std::int64_t number, std::span<const unsigned char> bytes) const {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    for (int i = 0; i < format_.fieldCount(); ++i) {
+        out.push_back(',');
+        const RecordField& field = format_.field(i);
+        const auto fieldBytes = format_.bytesOf(i, bytes);
+        if (fieldBytes.empty()) continue;
+        cell_.clear();
+        const FieldStatus status = appendFieldText(cell_, field, fieldBytes, options_);
+        const bool text = field.typeIndex == stringTypeIndex && !options_.rawHex;
+        if (status == FieldStatus::cut && !text && !options_.rawHex) continue;
+        if (text) {
+            const std::size_t end = cell_.find_last_not_of(std::string_view("\0 ", 2));
+            cell_.resize(end == std::string::npos ? 0 : end + 1);
+        }
+        appendCell(out, cell_);
+    }
+    out.append("\r\n");
+}
+
+std::int64_t exportCsv(const RecordFormat& format, FieldTextOptions options, std::int64_t fileLength,
+                       const std::function<void(std::int64_t, std::span<unsigned char>)>& read,
+                       const std::function<void(std::string_view)>& write,
+                       const std::function<bool(std::int64_t)>& between) {
+    const RecordSpan span{format.recordSize(), fileLength};
+    const CsvWriter writer(format, options);
+    std::string out;
+    out.reserve(writeBlock + 4096);
+    writer.appendHeader(out);
+    const auto recordsABlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(readBlock) / span.size);
+    std::vector<unsigned char> block(static_cast<std::size_t>(recordsABlock * span.size));
+    std::int64_t done = 0;
+    const std::int64_t count = span.count();
+    while (done < count) {
+        const std::int64_t first = span.start(done + 1);
+        const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(block.size()), fileLength - first + 1));
+        read(first, std::span(block).first(length));
+        for (std::size_t at = 0; at < length; at += static_cast<std::size_t>(span.size)) {
+            writer.appendRecord(out, ++done,
+                                std::span(block).subspan(at, std::min(static_cast<std::size_t>(span.size), length - at)));
+            if (out.size() >= writeBlock) {
+                write(out);
+                out.clear();
+            }
+        }
+        if (!between(done)) break;
+    }
+    if (!out.empty()) write(out);
+    return done;
+}
