@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 preset=${1:-ci}
-install_missing cmake make g++ libncurses-dev libgtest-dev tmux
+install_missing cmake make g++ libncurses-dev libgtest-dev tmux python3
 jobs=$(build_jobs)
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j"$jobs"

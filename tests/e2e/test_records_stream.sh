@@ -79,6 +79,18 @@ sed -e 's/[[:space:]]*$//' "$RESULTS/stdout" | grep -q -F "Record =  $count of  
 grep -q -x -F "Record  $count has  $((8589934592 - (count - 1) * 65280)) of  65280 bytes" "$RESULTS/stdout" ||
     fail "no partial record's note"
 
+# C: the records as a new CSV file, read back by Python's csv module; an existing file is left
+# alone; a file that cannot be made says why.
+run_stream "C" 'DCorders.csv\nCorders.csv\nCno/such/dir.csv\nQ' ORDERS.DAT /D:ORDERS.DEF
+expect_status 0
+grep -q -x -F 'CSV File Written orders.csv' "$RESULTS/stdout" || fail "no 'CSV File Written'"
+grep -q -x -F 'File Exists' "$RESULTS/stdout" || fail "no 'File Exists'"
+grep -q -x -F 'Unable to Open CSV File no/such/dir.csv' "$RESULTS/stdout" || fail "no 'Unable to Open CSV File'"
+rows=$(python3 -c 'import csv, sys; print("|".join(";".join(r) for r in csv.reader(open(sys.argv[1], newline=""))))' "$WORK/orders.csv")
+[[ "$rows" == "RECORD;ID;QTY;PRICE;NAME|1;1;3;12.5;OLD STOCK|2;2;10;3.2;GOLDEN PEAR|3;3;1;7;BOLD TEA|4;4;250;0.99;old tea|5;5;0;-1.5;RETURNED|6;6;255;100;BULK|7;7;2;;" ]] ||
+    fail "the CSV file reads as: $rows"
+[[ $(tail -c 2 "$WORK/orders.csv" | od -An -tx1 | tr -d ' ') == 0d0a ]] || fail "the CSV file does not end in CR LF"
+
 run_stream "I" 'IQ' ORDERS.DAT
 expect_status 0
 # The first bytes are 01 00 03 00 00 48 41 4F.

@@ -57,6 +57,15 @@ tmux_wait_for "Starting Record =  3 "
 row4=$(tmux_cmd capture-pane -e -p -t "$TMUX_TARGET" | sed -n 4p)
 [[ "$row4" == *$'\e[7m'"BOLD TEA    "* ]] || fail "the found field is not in reverse video: $(printf '%q' "$row4")"
 
+# C: a CSV file of the records, said on rows 24 and 25.
+tmux_type C
+tmux_wait_for "Enter CSV File Name >"
+tmux_type orders.csv
+tmux_send Enter
+tmux_wait_for "CSV File Written orders.csv"
+tmux_wait_for "Records =  7"
+[[ $(head -n 1 "$work/orders.csv") == $'RECORD,ID,QTY,PRICE,NAME\r' ]] || fail "the CSV file's header: $(head -n 1 "$work/orders.csv")"
+
 tmux_send F1
 tmux_wait_for "T table or one record"
 # X (bytes in hex) then D: back to the hex page, at the top record's first byte (record 3:
