@@ -2,9 +2,10 @@
 # The printer command through a real spooler: a private CUPS server (its own configuration,
 # spool, logs and socket in a scratch directory) with a raw queue whose backend writes each job
 # to a file. Two listings from the viewer with TRELVIX_PRINTER='|lp -h SOCKET -d QUEUE -o raw'
-# must make exactly two jobs, each the bytes of its listing.
+# must make exactly two jobs, each the bytes of its listing; a record listing makes a third.
 set -u
 bin=$(realpath "${1:?usage: test_printer_spooler.sh path/to/trelvix}")
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 skip() {
     echo "SKIP: $*"
     exit 77
@@ -117,4 +118,20 @@ mapfile -t jobs < <(find jobs -name 'job-*.prn' | sort -t- -k2 -n)
 cmp -s "${jobs[0]}" listings/f.prn || fail "the first job is not the F listing"
 cmp -s "${jobs[1]}" listings/r.prn || fail "the second job is not the R listing"
 echo "ok: two jobs, each the bytes of its listing"
+
+# A record listing (F in the record view) is a job of its own, the bytes it prints to a file.
+cp "$repo/examples/ORDERS.DAT" "$repo/examples/ORDERS.DEF" .
+printf 'DFQ' | TRELVIX_PRINTER="$work/listings/records.prn" "$bin" ORDERS.DAT /D:ORDERS.DEF >/dev/null 2>&1 ||
+    fail "the record listing to a file"
+grep -q -a 'Record  7 has  5 of  19 bytes' listings/records.prn || fail "the record listing lacks the partial record's note"
+printf 'DFQ' | TRELVIX_PRINTER="|lp -h $socket -d trelvixq -o raw" "$bin" ORDERS.DAT /D:ORDERS.DEF >transcript 2>stderr ||
+    fail "the record listing through the spooler: $(cat stderr)"
+for ((i = 0; i < 100; i++)); do
+    [[ -z "$(lpstat -h "$socket" -o trelvixq 2>/dev/null)" ]] && (($(find jobs -name '*.prn' | wc -l) >= 3)) && break
+    sleep 0.1
+done
+mapfile -t jobs < <(find jobs -name 'job-*.prn' | sort -t- -k2 -n)
+((${#jobs[@]} == 3)) || fail "${#jobs[@]} jobs arrived, not 3: ${jobs[*]}"
+cmp -s "${jobs[2]}" listings/records.prn || fail "the third job is not the record listing"
+echo "ok: a record listing is a job of its own"
 exit 0
