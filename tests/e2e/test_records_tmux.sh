@@ -67,7 +67,7 @@ tmux_wait_for "Records =  7"
 [[ $(head -n 1 "$work/orders.csv") == $'RECORD,ID,QTY,PRICE,NAME\r' ]] || fail "the CSV file's header: $(head -n 1 "$work/orders.csv")"
 
 tmux_send F1
-tmux_wait_for "T table or one record"
+tmux_wait_for "T table/one  X hex"
 # X (bytes in hex) then D: back to the hex page, at the top record's first byte (record 3:
 # byte 39), nothing of the records' rows left on it.
 tmux_type X
