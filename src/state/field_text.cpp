@@ -7,6 +7,8 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
 #include <cstddef>
 
 #include "state/field_reader.h"
@@ -68,8 +70,51 @@ void appendRawHex(std::string& out, std::span<const unsigned char> bytes) {
     }
 }
 
+// The common case of a value with at most four decimals, such as a price, without the general
+// shortest-digits search: the fewest decimals k whose digits m read back as the value (m / 10^k
+// rounds to it exactly as the text would), written as std::to_chars writes them when its fixed
+// form is no longer than its scientific one (ties go to fixed). False when it does not apply.
+template <class Float>
+bool appendFewDecimals(std::string& out, Float value) {
+    // Below these every integer is exact and the spacing of values is well below one.
+    constexpr Float limit = std::is_same_v<Float, double> ? Float(1e15) : Float(1e6);
+    constexpr Float exact = std::is_same_v<Float, double> ? Float(9007199254740992.0) : Float(16777216.0f);
+    static constexpr Float powers[] = {1, 10, 100, 1000, 10000};
+    const Float magnitude = std::fabs(value);
+    if (!(magnitude >= Float(1e-3)) || magnitude >= limit) return false;
+    for (int k = 0; k < 5; ++k) {
+        const Float scaled = magnitude * powers[k];
+        if (scaled >= exact) return false;
+        const auto m = static_cast<std::int64_t>(std::llround(scaled));
+        if (static_cast<Float>(m) / powers[k] != magnitude) continue;
+        char digits[24];
+        const auto n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
+        int significant = n;
+        while (significant > 1 && digits[significant - 1] == '0') --significant;
+        const int exponent = n - k - 1;
+        const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
+        const int scientific = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
+        const int fixed = (n > k ? n - k : 1) + (k > 0 ? 1 + k : 0);
+        if (fixed > scientific) return false;
+        if (std::signbit(value)) out.push_back('-');
+        if (n > k) {
+            out.append(digits, static_cast<std::size_t>(n - k));
+        } else {
+            out.push_back('0');
+        }
+        if (k > 0) {
+            out.push_back('.');
+            if (n < k) out.append(static_cast<std::size_t>(k - n), '0');
+            out.append(digits + std::max(0, n - k), static_cast<std::size_t>(std::min(n, k)));
+        }
+        return true;
+    }
+    return false;
+}
+
 template <class Float>
 void appendShortest(std::string& out, Float value) {
+    if (appendFewDecimals(out, value)) return;
     if (std::isnan(value)) {
         out.append("NaN");
         return;

@@ -2,6 +2,7 @@
 #include "viewer/csv_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -16,8 +17,20 @@ constexpr std::size_t writeBlock = std::size_t{1} << 20;
 
 }  // namespace
 
+namespace {
+
+// The bytes that make a cell quoted.
+constexpr std::array<bool, 256> quotedBytes = [] {
+    std::array<bool, 256> table{};
+    table[','] = table['"'] = table['\r'] = table['\n'] = true;
+    return table;
+}();
+
+}  // namespace
+
 void CsvWriter::appendCell(std::string& out, std::string_view cell) const {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool quoted = std::any_of(cell.begin(), cell.end(), [](char c) { return quotedBytes[static_cast<unsigned char>(c)]; });
+    if (!quoted) {
         out.append(cell);
         return;
     }
@@ -46,15 +59,15 @@ void CsvWriter::appendRecord(std::string& out, std::int64_t number, std::span<co
         const RecordField& field = format_.field(i);
         const auto fieldBytes = format_.bytesOf(i, bytes);
         if (fieldBytes.empty()) continue;
-        cell_.clear();
-        const FieldStatus status = appendFieldText(cell_, field, fieldBytes, options_);
-        const bool text = field.typeIndex == stringTypeIndex && !options_.rawHex;
-        if (status == FieldStatus::cut && !text && !options_.rawHex) continue;
-        if (text) {
-            const std::size_t end = cell_.find_last_not_of(std::string_view("\0 ", 2));
-            cell_.resize(end == std::string::npos ? 0 : end + 1);
+        if (field.typeIndex == stringTypeIndex && !options_.rawHex) {
+            // The bytes as they are, without the NUL and blank bytes that pad them.
+            std::size_t end = fieldBytes.size();
+            while (end > 0 && (fieldBytes[end - 1] == 0 || fieldBytes[end - 1] == ' ')) --end;
+            appendCell(out, std::string_view(reinterpret_cast<const char*>(fieldBytes.data()), end));
+            continue;
         }
-        appendCell(out, cell_);
+        // Numbers and hex pairs hold no byte that needs quotes; a cut number appends nothing.
+        appendFieldText(out, field, fieldBytes, options_);
     }
     out.append("\r\n");
 }

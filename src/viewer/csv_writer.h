@@ -28,7 +28,6 @@ private:
 
     const RecordFormat& format_;
     FieldTextOptions options_;
-    mutable std::string cell_;  // reused for every cell
 };
 
 // The whole CSV of a file's records, streamed: the input read in blocks of whole records
