@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 #include <cstddef>
 
@@ -82,11 +83,26 @@ bool appendFewDecimals(std::string& out, Float value) {
     static constexpr Float powers[] = {1, 10, 100, 1000, 10000};
     const Float magnitude = std::fabs(value);
     if (!(magnitude >= Float(1e-3)) || magnitude >= limit) return false;
+    // Two texts of k decimals read back as the same value only where values lie further apart
+    // than 10^-k; below half that, the one that reads back is the only one, and is the one the
+    // shortest-digits search finds.
+    const Float spacing = std::nextafter(magnitude, std::numeric_limits<Float>::infinity()) - magnitude;
     for (int k = 0; k < 5; ++k) {
+        if (2 * spacing >= Float(1) / powers[k]) return false;
         const Float scaled = magnitude * powers[k];
         if (scaled >= exact) return false;
-        const auto m = static_cast<std::int64_t>(std::llround(scaled));
-        if (static_cast<Float>(m) / powers[k] != magnitude) continue;
+        // The product may be a little off: the digits are the integer next to it that reads back.
+        const auto near = static_cast<std::int64_t>(std::llround(scaled));
+        std::int64_t m = 0;
+        bool found = false;
+        for (const std::int64_t candidate : {near, near - 1, near + 1}) {
+            if (candidate > 0 && static_cast<Float>(candidate) / powers[k] == magnitude) {
+                m = candidate;
+                found = true;
+                break;
+            }
+        }
+        if (!found) continue;
         char digits[24];
         const auto n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
         int significant = n;

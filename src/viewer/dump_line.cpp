@@ -21,10 +21,8 @@ constexpr DumpTables makeTables() {
     for (int b = 0; b < 256; ++b) {
         tables.pair[b] = {' ', digits[b >> 4], digits[b & 15], ' '};
         // Control codes would move the cursor or the paper: they show as blanks.
-        const char shown = b < 32 ? ' ' : static_cast<char>(b);
-        tables.screen[b] = shown;
-        // The printer takes 127-159 as controls of its own.
-        tables.paper[b] = b >= 127 && b <= 159 ? ' ' : shown;
+        tables.screen[b] = shownChar(static_cast<unsigned char>(b), DumpMedium::screen);
+        tables.paper[b] = shownChar(static_cast<unsigned char>(b), DumpMedium::paper);
     }
     return tables;
 }
@@ -32,10 +30,6 @@ constexpr DumpTables makeTables() {
 constexpr DumpTables tables = makeTables();
 
 }  // namespace
-
-char shownChar(unsigned char byte, DumpMedium medium) {
-    return (medium == DumpMedium::paper ? tables.paper : tables.screen)[byte];
-}
 
 void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, char* out) {
     const auto perLine = static_cast<std::size_t>(bytesPerLine(width));

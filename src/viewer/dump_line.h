@@ -12,8 +12,11 @@
 enum class DumpMedium { screen, paper };
 
 // The character a byte shows as in the character column: control bytes are blanks, and on
-// paper so are 127-159.
-char shownChar(unsigned char byte, DumpMedium medium);
+// paper so are 127-159 (the printer takes them as controls of its own).
+constexpr char shownChar(unsigned char byte, DumpMedium medium) {
+    if (byte < 32 || (medium == DumpMedium::paper && byte >= 127 && byte <= 159)) return ' ';
+    return static_cast<char>(byte);
+}
 
 // Bytes on a line of the given width (19 at 80 columns, 62 at 255).
 constexpr int bytesPerLine(int width) { return width / 4 - 1; }

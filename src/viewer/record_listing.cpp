@@ -103,7 +103,9 @@ private:
             const auto bytes = recordBytes(paper, next_);
             if (paper.stopped()) return true;
             table_.fullRecordRow(row_, next_, bytes);
-            paper.printLine(row_);
+            // Every byte of the row is printable (paper shows control bytes as blanks): it goes
+            // straight into the printer's buffer.
+            paper.printFilledLine(row_.size(), [&](char* out) { row_.copy(out, row_.size()); });
             if (span_.partial(next_)) paper.printLine(partialNote(span_, next_));
         }
         return next_ > last_;

@@ -36,7 +36,7 @@ TEST(FloatText, FewDecimalsInEveryMagnitudeAsToChars) {
     for (int decimals = 0; decimals <= 6; ++decimals) {
         for (int digits = 1; digits <= 17; ++digits) {
             std::uniform_int_distribution<std::int64_t> mantissa(1, static_cast<std::int64_t>(std::pow(10.0, digits)) - 1);
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < 3000; ++i) {
                 const std::int64_t m = mantissa(random) * (i % 2 ? 1 : -1);
                 const double value = static_cast<double>(m) / std::pow(10.0, decimals);
                 ASSERT_EQ(shown(value), reference(value)) << m << " / 10^" << decimals;
@@ -54,7 +54,7 @@ TEST(FloatText, FewDecimalsInEveryMagnitudeAsToChars) {
 
 TEST(FloatText, RandomBitPatternsAsToChars) {
     std::mt19937_64 random(12);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 1000000; ++i) {
         const std::uint64_t bits = random();
         const double value = std::bit_cast<double>(bits);
         ASSERT_EQ(shown(value), reference(value)) << std::hex << bits;
