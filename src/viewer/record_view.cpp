@@ -1,5 +1,6 @@
 // The record view's keys and drawing: the paging rules of the hex page counted in records, the
-// two formats, the decoding toggles and finding bytes with the match's record on top.
+// two formats, the decoding toggles, finding bytes with the match's record on top, and the
+// records leaving the program: on paper (F, R) and as a CSV file (C).
 #include "viewer/record_view.h"
 
 #include <algorithm>

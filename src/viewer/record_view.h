@@ -1,8 +1,8 @@
 // The record view: the input file as records of the definition file's layout, on rows 2 to 23
 // like the hex page. The table format shows twenty records a screen and scrolls its fields
 // with Left and Right; the single format (T) shows one record a field a row. M reads SINGLE and
-// DOUBLE fields as MBF, X shows every field's bytes in hex. Only the records on the screen are
-// read.
+// DOUBLE fields as MBF, X shows every field's bytes in hex; F and R print records, C writes them
+// as CSV. Only the records on the screen are read.
 #pragma once
 
 #include <cstdint>
