@@ -13,6 +13,6 @@ inline constexpr std::string_view keySummaryRow25 =
 inline constexpr std::string_view recordKeySummaryRow24 =
     "Home End PgUp PgDn Up Down move  G go to record  Left Right fields  / ? N find";
 inline constexpr std::string_view recordKeySummaryRow25 =
-    "T table or one record  X hex bytes  M MBF floats  D hex page  Q quit";
+    "T table or one record  X hex bytes  M MBF floats  V value  D hex page  Q quit";
 
 void showKeySummary(Console& console);
