@@ -243,6 +243,19 @@ ValueMatcher::ValueMatcher(const ValueQuery& query, bool mbf)
     }
     if (const auto* text = std::get_if<std::string>(&query.value)) {
         text_ = *text;
+        const std::size_t words = (std::max(size_, text_.size()) + 7) / 8;
+        padded_.assign(words * 8, 0);
+        std::memcpy(padded_.data(), text_.data(), text_.size());
+        expected_.assign(words, 0);
+        counted_.assign(words, 0);
+        for (std::size_t i = 0; i < size_; ++i) {
+            const bool inText = i < text_.size();
+            expected_[i / 8] |= std::uint64_t{inText ? padded_[i] : 0u} << (i % 8 * 8);
+            counted_[i / 8] |= std::uint64_t{inText ? 0xFFu : 0xDFu} << (i % 8 * 8);
+        }
+        expected_.resize((size_ + 7) / 8);
+        counted_.resize((size_ + 7) / 8);
+        reach_ = std::max<std::size_t>(8, expected_.size() * 8);
         return;
     }
     const auto* integer = std::get_if<std::int64_t>(&query.value);
@@ -367,32 +380,9 @@ bool ValueMatcher::integerMatches(std::int64_t value) const {
     return in == inside_;
 }
 
-bool ValueMatcher::floatMatches(double value) const {
-    switch (floatTest_) {
-    case FloatTest::always: return true;
-    case FloatTest::never: return false;
-    case FloatTest::compare: break;
-    }
-    switch (op_) {
-    case CompareOp::equal: return value == constant_;
-    case CompareOp::notEqual: return value != constant_;
-    case CompareOp::less: return value < constant_;
-    case CompareOp::lessEqual: return value <= constant_;
-    case CompareOp::greater: return value > constant_;
-    case CompareOp::greaterEqual: return value >= constant_;
-    }
-    return false;
-}
-
 bool ValueMatcher::textMatches(const unsigned char* field) const {
     const auto* text = reinterpret_cast<const unsigned char*>(text_.data());
     const std::size_t length = text_.size();
-    if (op_ == CompareOp::equal || op_ == CompareOp::notEqual) {
-        // Most fields differ in their first bytes: the padding is looked at only after those.
-        bool equal = length <= size_ && std::memcmp(field, text, length) == 0;
-        for (std::size_t i = length; equal && i < size_; ++i) equal = isPad(field[i]);
-        return equal == (op_ == CompareOp::equal);
-    }
     std::size_t used = size_;
     while (used > 0 && isPad(field[used - 1])) --used;
     int order = std::memcmp(field, text, std::min(used, length));
@@ -400,12 +390,113 @@ bool ValueMatcher::textMatches(const unsigned char* field) const {
     return holds(op_, order);
 }
 
+bool ValueMatcher::padFrom(const unsigned char* field, std::size_t from) const {
+    for (std::size_t i = from; i < size_; ++i) {
+        if (!isPad(field[i])) return false;
+    }
+    return true;
+}
+
+bool ValueMatcher::textEquals(const unsigned char* field) const {
+    // A text longer than the field never gets here: the constructor found no word for it.
+    for (std::size_t w = 0; w < expected_.size(); ++w) {
+        if (((loadLittle<std::uint64_t>(field + 8 * w) ^ expected_[w]) & counted_[w]) != 0) return false;
+    }
+    return true;
+}
+
+// The order of the field without its padding and the text, from the first byte they differ in:
+// a field whose bytes from there on are all padding ends before it and so comes first.
+int ValueMatcher::textOrder(const unsigned char* field) const {
+    const std::size_t length = text_.size();
+    const std::size_t common = std::min(size_, length);
+    for (std::size_t i = 0; i < common; i += 8) {
+        std::uint64_t diff = loadLittle<std::uint64_t>(field + i) ^ loadLittle<std::uint64_t>(padded_.data() + i);
+        if (common - i < 8) diff &= (std::uint64_t{1} << (8 * (common - i))) - 1;
+        if (diff == 0) continue;
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(diff)) / 8;
+        if (isPad(field[at]) && padFrom(field, at)) return -1;
+        return field[at] < padded_[at] ? -1 : 1;
+    }
+    // The text's bytes are the field's first: a longer text still goes on past the field.
+    if (length > size_) return -1;
+    return padFrom(field, length) ? 0 : 1;
+}
+
 template <class Test>
-std::size_t ValueMatcher::scan(const unsigned char* field, std::size_t count, std::size_t recordSize, Test test) const {
+std::size_t ValueMatcher::scan(const unsigned char* field, std::size_t count, std::size_t recordSize, Test test) {
     for (std::size_t i = 0; i < count; ++i, field += recordSize) {
         if (test(field)) return i;
     }
     return npos;
+}
+
+template <class Read>
+std::size_t ValueMatcher::scanFloats(const unsigned char* field, std::size_t count, std::size_t recordSize,
+                                     Read read) const {
+    const double c = constant_;
+    switch (floatTest_) {
+    case FloatTest::always: return count > 0 ? 0 : npos;
+    case FloatTest::never: return npos;
+    case FloatTest::compare: break;
+    }
+    // One loop for each operator, so that none is decided again for every record.
+    switch (op_) {
+    case CompareOp::equal: return scan(field, count, recordSize, [&](const unsigned char* p) { return read(p) == c; });
+    case CompareOp::notEqual: return scan(field, count, recordSize, [&](const unsigned char* p) { return read(p) != c; });
+    case CompareOp::less: return scan(field, count, recordSize, [&](const unsigned char* p) { return read(p) < c; });
+    case CompareOp::lessEqual: return scan(field, count, recordSize, [&](const unsigned char* p) { return read(p) <= c; });
+    case CompareOp::greater: return scan(field, count, recordSize, [&](const unsigned char* p) { return read(p) > c; });
+    case CompareOp::greaterEqual:
+        return scan(field, count, recordSize, [&](const unsigned char* p) { return read(p) >= c; });
+    }
+    return npos;
+}
+
+std::size_t ValueMatcher::scanText(const unsigned char* field, std::size_t count, std::size_t recordSize,
+                                   const unsigned char* end) const {
+    // The records whose field is followed by reach_ bytes of the block are tested a word at a
+    // time, the few at the block's end byte by byte.
+    const std::size_t room = static_cast<std::size_t>(end - field);
+    const std::size_t fast = room < reach_ ? 0 : std::min(count, (room - reach_) / recordSize + 1);
+    std::size_t found = npos;
+    if (op_ == CompareOp::equal || op_ == CompareOp::notEqual) {
+        const bool equal = op_ == CompareOp::equal;
+        if (text_.size() > size_) {
+            found = equal || count == 0 ? npos : 0;
+            return found;
+        }
+        // Most fields differ from the text in their first word: the others are looked at whole.
+        const std::uint64_t expected = expected_.empty() ? 0 : expected_[0];
+        const std::uint64_t counted = counted_.empty() ? 0 : counted_[0];
+        found = scan(field, fast, recordSize, [&](const unsigned char* p) {
+            if (((loadLittle<std::uint64_t>(p) ^ expected) & counted) != 0) return !equal;
+            return textEquals(p) == equal;
+        });
+    } else {
+        // Likewise the first word decides the order of most fields: at the first byte that
+        // differs from the text, unless that byte is padding.
+        const CompareOp op = op_;
+        const bool whenLess = holds(op, -1);
+        const bool whenGreater = holds(op, 1);
+        const std::size_t common = std::min(size_, text_.size());
+        const std::uint64_t mask = common >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * common)) - 1;
+        const std::uint64_t first = loadLittle<std::uint64_t>(padded_.data()) & mask;
+        found = scan(field, fast, recordSize, [&](const unsigned char* p) {
+            const std::uint64_t word = loadLittle<std::uint64_t>(p);
+            const std::uint64_t diff = (word ^ first) & mask;
+            if (diff != 0) {
+                const int shift = std::countr_zero(diff) & ~7;
+                const auto byte = static_cast<unsigned char>(word >> shift);
+                if (!isPad(byte)) return byte < static_cast<unsigned char>(first >> shift) ? whenLess : whenGreater;
+            }
+            return holds(op, textOrder(p));
+        });
+    }
+    if (found != npos) return found;
+    const std::size_t rest = scan(field + fast * recordSize, count - fast, recordSize,
+                                  [&](const unsigned char* p) { return textMatches(p); });
+    return rest == npos ? npos : fast + rest;
 }
 
 std::size_t ValueMatcher::firstMatch(std::span<const unsigned char> records, std::size_t recordSize) const {
@@ -417,9 +508,7 @@ std::size_t ValueMatcher::firstMatch(std::span<const unsigned char> records, std
     const auto integers = [&](auto read) {
         return scan(field, count, recordSize, [&](const unsigned char* p) { return integerMatches(read(p)); });
     };
-    const auto floats = [&](auto read) {
-        return scan(field, count, recordSize, [&](const unsigned char* p) { return floatMatches(read(p)); });
-    };
+    const auto floats = [&](auto read) { return scanFloats(field, count, recordSize, read); };
     switch (reader_) {
     case Reader::u8: return integers([](const unsigned char* p) { return std::int64_t{*p}; });
     case Reader::s8: return integers([](const unsigned char* p) { return std::int64_t{static_cast<std::int8_t>(*p)}; });
@@ -439,8 +528,7 @@ std::size_t ValueMatcher::firstMatch(std::span<const unsigned char> records, std
     case Reader::mbfSingle:
         return floats([](const unsigned char* p) { return static_cast<double>(mbfSingle(loadLittle<std::uint32_t>(p))); });
     case Reader::mbfDouble: return floats([](const unsigned char* p) { return mbfDouble(loadLittle<std::uint64_t>(p)); });
-    case Reader::text:
-        return scan(field, count, recordSize, [&](const unsigned char* p) { return textMatches(p); });
+    case Reader::text: return scanText(field, count, recordSize, records.data() + records.size());
     }
     return npos;
 }

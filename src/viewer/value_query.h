@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "state/record_layout.h"
 
@@ -76,10 +77,18 @@ private:
     enum class FloatTest { compare, always, never };
 
     template <class Test>
-    std::size_t scan(const unsigned char* field, std::size_t count, std::size_t recordSize, Test test) const;
+    static std::size_t scan(const unsigned char* field, std::size_t count, std::size_t recordSize, Test test);
+    template <class Read>
+    std::size_t scanFloats(const unsigned char* field, std::size_t count, std::size_t recordSize, Read read) const;
+    std::size_t scanText(const unsigned char* field, std::size_t count, std::size_t recordSize,
+                         const unsigned char* end) const;
     bool integerMatches(std::int64_t value) const;
-    bool floatMatches(double value) const;
+    // The text tests: byte by byte, and a word at a time for a field followed by at least
+    // reach_ bytes of the block.
     bool textMatches(const unsigned char* field) const;
+    bool textEquals(const unsigned char* field) const;
+    int textOrder(const unsigned char* field) const;
+    bool padFrom(const unsigned char* field, std::size_t from) const;
 
     Reader reader_ = Reader::u8;
     std::size_t offset_ = 0;
@@ -93,7 +102,14 @@ private:
     // SINGLE and DOUBLE: value op_ constant_, or a verdict that holds for every value.
     FloatTest floatTest_ = FloatTest::never;
     double constant_ = 0;
+    // STRING fields: the text, then zeros to a whole number of words past the field's size.
+    // For = and <>, each 8 bytes of the field as a word: the bits expected, and the bits that
+    // count (a byte past the text may be NUL or blank, 0x00 or 0x20: all its bits but 0x20).
     std::string text_;
+    std::vector<unsigned char> padded_;
+    std::vector<std::uint64_t> expected_;
+    std::vector<std::uint64_t> counted_;
+    std::size_t reach_ = 0;
 };
 
 // One record's verdict: ValueMatcher(query, mbf).matches(record).

@@ -110,15 +110,19 @@ TEST(ValueReply, ReadsFieldOperatorAndValue) {
 
 TEST(ValueReply, LiteralsBeyondTheRangeAndNaN) {
     // Written out in digits: an infinity or a zero all the same.
-    const std::string tiny = "0." + std::string(400, '0') + "1";
-    const std::string huge = "1" + std::string(400, '0');
-    EXPECT_EQ(std::get<double>(read("AMOUNT = " + huge).query.value), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(std::get<double>(read("AMOUNT = -" + huge + ".5").query.value), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(std::get<double>(read("AMOUNT = " + tiny).query.value), 0.0);
-    EXPECT_EQ(std::get<double>(read("AMOUNT = " + tiny + "e800").query.value), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(std::get<double>(read("AMOUNT = " + huge + "e-800").query.value), 0.0);
-    EXPECT_EQ(std::get<double>(read("PRICE = 0." + std::string(50, '0') + "1").query.value), 0.0);
-    EXPECT_EQ(std::get<double>(read("PRICE = 1" + std::string(39, '0')).query.value), std::numeric_limits<double>::infinity());
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto literal = [](std::string_view field, std::string_view before, std::size_t zeros, std::string_view after) {
+        std::string reply(field);
+        reply.append(" = ").append(before).append(zeros, '0').append(after);
+        return std::get<double>(read(reply).query.value);
+    };
+    EXPECT_EQ(literal("AMOUNT", "1", 400, ""), inf);
+    EXPECT_EQ(literal("AMOUNT", "-1", 400, ".5"), -inf);
+    EXPECT_EQ(literal("AMOUNT", "0.", 400, "1"), 0.0);
+    EXPECT_EQ(literal("AMOUNT", "0.", 400, "1e800"), inf);
+    EXPECT_EQ(literal("AMOUNT", "1", 400, "e-800"), 0.0);
+    EXPECT_EQ(literal("PRICE", "0.", 50, "1"), 0.0);
+    EXPECT_EQ(literal("PRICE", "1", 39, ""), inf);
     for (const char* reply : {"AMOUNT = nan", "AMOUNT = NaN", "PRICE <> -nan", "ID < nan"}) {
         const ValueReply read_ = read(reply);
         ASSERT_EQ(read_.kind, ValueReply::Kind::query) << reply;
@@ -237,6 +241,14 @@ void expectMatches(const std::vector<MatchCase>& cases) {
         const ValueReply reply = read(c.reply);
         ASSERT_EQ(reply.kind, ValueReply::Kind::query) << reply.refusal;
         EXPECT_EQ(valueMatches(reply.query, c.record.bytes(), c.mbf), c.expected);
+        EXPECT_EQ(referenceMatches(reply.query, c.record.bytes(), c.mbf), c.expected) << "the model";
+        // A whole record within a block, with bytes after it: the tests that read a word at a
+        // time.
+        if (c.record.bytes().size() < 43) continue;
+        std::vector<unsigned char> block = c.record.bytes();
+        block.resize(43 + 64, 'X');
+        EXPECT_EQ(ValueMatcher(reply.query, c.mbf).firstMatch(block, block.size()), c.expected ? 0 : ValueMatcher::npos)
+            << "within a block";
     }
 }
 
