@@ -243,7 +243,8 @@ ValueMatcher::ValueMatcher(const ValueQuery& query, bool mbf)
     }
     if (const auto* text = std::get_if<std::string>(&query.value)) {
         text_ = *text;
-        const std::size_t words = (std::max(size_, text_.size()) + 7) / 8;
+        // A word more than the text and the field need, so that a word read never passes its end.
+        const std::size_t words = (std::max(size_, text_.size()) + 7) / 8 + 1;
         padded_.assign(words * 8, 0);
         std::memcpy(padded_.data(), text_.data(), text_.size());
         expected_.assign(words, 0);
