@@ -20,7 +20,7 @@ constexpr std::string_view findPrompt = "Find Bytes >";
 }  // namespace
 
 FindResult Finder::ask(SearchDirection direction, std::int64_t origin) {
-    useWindow(console_, promptWindow);
+    openPromptRows(console_);
     std::optional<ByteString> pattern;
     try {
         pattern = askPattern();

@@ -30,7 +30,7 @@ ValueFinder::ValueFinder(const RunState& state, Console& console, StepRunner& st
       blockRecords_(std::max<std::size_t>(1, blockBytes / static_cast<std::size_t>(format.recordSize()))) {}
 
 FindResult ValueFinder::ask(std::int64_t top, bool mbf) {
-    useWindow(console_, promptWindow);
+    openPromptRows(console_);
     std::optional<ValueQuery> query;
     try {
         query = askQuery();

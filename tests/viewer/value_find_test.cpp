@@ -83,7 +83,10 @@ struct ValueRun {
         rig.display.type({ch('Q')});
         rig.display.beforeWait = [&] {
             const Screen& screen = rig.console.screen();
-            if (screen.windowTop() != 2) return;  // a key of a reply
+            if (screen.windowTop() != 2) {  // a key of a reply
+                prompts.emplace_back(trimmed(screen.rowText(24)), trimmed(screen.rowText(25)));
+                return;
+            }
             Shown shown;
             std::sscanf(screen.rowText(2).c_str(), "Starting Record = %lld", &shown.top);
             std::sscanf(screen.rowText(2).c_str(), "Record = %lld", &shown.top);
@@ -104,6 +107,7 @@ struct ValueRun {
 
     ViewerRig rig;
     std::vector<Shown> waits;
+    std::vector<std::pair<std::string, std::string>> prompts;  // rows 24 and 25 at the line editor's waits
     int status = -1;
 };
 
@@ -200,6 +204,22 @@ TEST(ValueFind, MReadsTheFloatsAsMBF) {
         ValueRun run(bytes);
         run.run(keys);
         EXPECT_EQ(run.waits.back().top, top);
+    }
+}
+
+TEST(ValueFind, PromptsTakeRows24And25WholeOverThePartialRecordsNote) {
+    // End shows records 16 to 35, the 35th of 12 bytes, and its note on row 24: each prompt
+    // starts on blank rows, and the note is back once the prompt is cancelled.
+    for (const char* keys : {"V\r", "/\r", "G35\r"}) {
+        SCOPED_TRACE(keys);
+        ValueRun run(items(34, 12));
+        run.run("D\0O"s + keys);
+        ASSERT_EQ(run.waits.size(), 4u);
+        ASSERT_FALSE(run.prompts.empty());
+        EXPECT_EQ(run.waits[2].row24, "Record  35 has  12 of  30 bytes");
+        EXPECT_EQ(run.prompts[0].second, "");
+        EXPECT_TRUE(run.prompts[0].first.ends_with(">")) << run.prompts[0].first;
+        EXPECT_EQ(run.waits[3].row24, "Record  35 has  12 of  30 bytes");
     }
 }
 
