@@ -20,7 +20,7 @@ constexpr std::string_view findPrompt = "Find Bytes >";
 }  // namespace
 
 FindResult Finder::ask(SearchDirection direction, std::int64_t origin) {
-    useWindow(console_, promptWindow);
+    openPromptRows(console_);
     std::optional<ByteString> pattern;
     try {
         pattern = askPattern();
@@ -33,6 +33,7 @@ FindResult Finder::ask(SearchDirection direction, std::int64_t origin) {
         return {};
     }
     last_ = LastSearch{std::move(*pattern), direction};
+    ++searchCount_;
     return search(*last_, origin - (direction == SearchDirection::backward ? 1 : 0));
 }
 
@@ -61,30 +62,17 @@ std::optional<ByteString> Finder::askPattern() {
 }
 
 FindResult Finder::search(const LastSearch& wanted, std::int64_t from) {
-    using Clock = std::chrono::steady_clock;
     const PatternScanner scanner(wanted.pattern);
     BlockSearch search(scanner, wanted.direction, from, state_.fileLength, blockSize_);
-    const auto started = Clock::now();
-    auto nextKeyLook = started + keyInterval;
-    auto nextProgress = started + progressDelay;
+    SearchPace pace(console_, steps_);
     try {
         while (search.status() == BlockSearch::Status::searching) {
             search.step([&](std::int64_t position, std::span<unsigned char> bytes) {
                 steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, position, bytes); });
             });
-            const auto now = Clock::now();
-            if (now >= nextKeyLook) {
-                nextKeyLook = now + keyInterval;
-                if (escapePressed()) {
-                    clearPromptRows(console_);
-                    return {};
-                }
-            }
-            // Where nothing is shown (stream mode) the progress row would only fill the
-            // transcript.
-            if (now >= nextProgress && !console_.scripted()) {
-                nextProgress = now + progressInterval;
-                showProgress(search.percentDone());
+            if (pace.escapeAfterBlock(search.percentDone())) {
+                clearPromptRows(console_);
+                return {};
             }
         }
     } catch (const StepAbandoned&) {
@@ -99,7 +87,27 @@ FindResult Finder::search(const LastSearch& wanted, std::int64_t from) {
     return {FindOutcome::found, search.match()};
 }
 
-bool Finder::escapePressed() {
+SearchPace::SearchPace(Console& console, StepRunner& steps)
+    : console_(console),
+      steps_(steps),
+      nextKeyLook_(Clock::now() + keyInterval),
+      nextProgress_(Clock::now() + progressDelay) {}
+
+bool SearchPace::escapeAfterBlock(int percentDone) {
+    const auto now = Clock::now();
+    if (now >= nextKeyLook_) {
+        nextKeyLook_ = now + keyInterval;
+        if (escapePressed()) return true;
+    }
+    // Where nothing is shown (stream mode) the progress row would only fill the transcript.
+    if (now >= nextProgress_ && !console_.scripted()) {
+        nextProgress_ = now + progressInterval;
+        showProgress(percentDone);
+    }
+    return false;
+}
+
+bool SearchPace::escapePressed() {
     return steps_.run("reading the keyboard", [&] {
         while (const auto key = console_.pollKey()) {
             if (*key == Key::character(code::escape)) return true;
@@ -108,7 +116,7 @@ bool Finder::escapePressed() {
     });
 }
 
-void Finder::showProgress(int percent) {
+void SearchPace::showProgress(int percent) {
     console_.setCursor(Screen::rows, 1, std::nullopt);
     console_.writeText("Searching... " + std::to_string(percent) + "% (Esc stops)");
 }

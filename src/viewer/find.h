@@ -26,14 +26,33 @@ struct FindResult {
     std::int64_t match = 0;  // the match's first byte, when found
 };
 
-class Finder {
+// The pace of a long search between its blocks, the same for every kind of find: the keyboard
+// is looked at every keyInterval (Escape stops the search, other keys are dropped), and the
+// progress row "Searching... 37% (Esc stops)" appears on row 25 after progressDelay and is
+// renewed every progressInterval.
+class SearchPace {
 public:
-    // While a search runs: the progress row appears after progressDelay and is renewed every
-    // progressInterval; the keyboard is looked at every keyInterval.
     static constexpr auto progressDelay = std::chrono::milliseconds(500);
     static constexpr auto progressInterval = std::chrono::milliseconds(250);
     static constexpr auto keyInterval = std::chrono::milliseconds(20);
 
+    SearchPace(Console& console, StepRunner& steps);
+    // After a block: true when Escape was pressed. percentDone (0 to 100) is shown when due.
+    bool escapeAfterBlock(int percentDone);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool escapePressed();
+    void showProgress(int percent);
+
+    Console& console_;
+    StepRunner& steps_;
+    Clock::time_point nextKeyLook_;
+    Clock::time_point nextProgress_;
+};
+
+class Finder {
+public:
     Finder(const RunState& state, Console& console, StepRunner& steps, FindReplyReader readReply,
            std::size_t blockSize = BlockSearch::defaultBlockSize)
         : state_(state), console_(console), steps_(steps), readReply_(readReply), blockSize_(blockSize) {}
@@ -49,6 +68,9 @@ public:
     std::optional<SearchDirection> lastDirection() const {
         return last_ ? std::optional(last_->direction) : std::nullopt;
     }
+    // How many searches of bytes were asked for so far: another kind of find knows by it
+    // whether a search of bytes came after its own.
+    std::uint64_t searchCount() const { return searchCount_; }
 
 private:
     struct LastSearch {
@@ -60,9 +82,6 @@ private:
     std::optional<ByteString> askPattern();
     // Searches with the prompt rows still showing the reply, and clears them.
     FindResult search(const LastSearch& search, std::int64_t from);
-    // True when Escape was pressed; other keys are dropped.
-    bool escapePressed();
-    void showProgress(int percent);
 
     const RunState& state_;
     Console& console_;
@@ -70,4 +89,5 @@ private:
     FindReplyReader readReply_;
     std::size_t blockSize_;
     std::optional<LastSearch> last_;
+    std::uint64_t searchCount_ = 0;
 };

@@ -13,6 +13,6 @@ inline constexpr std::string_view keySummaryRow25 =
 inline constexpr std::string_view recordKeySummaryRow24 =
     "Home End PgUp PgDn Up Down move  G go to record  Left Right fields  / ? N find";
 inline constexpr std::string_view recordKeySummaryRow25 =
-    "T table/one  X hex  M MBF  F print  R range  C CSV file  D hex page  Q quit";
+    "T table/one  X hex  M MBF  F print  R range  C CSV  V value  D hex page  Q quit";
 
 void showKeySummary(Console& console);

@@ -20,6 +20,11 @@ void showNotice(Console& console, std::string_view row24, std::string_view row25
     useWindow(console, pageWindow);
 }
 
+void openPromptRows(Console& console) {
+    useWindow(console, promptWindow);
+    console.clearWindow();
+}
+
 void clearPromptRows(Console& console) {
     useWindow(console, promptWindow);
     console.clearWindow();

@@ -32,11 +32,15 @@ void showNotice(Console& console, std::string_view row24, std::string_view row25
 // Blanks rows 24 and 25 and gives the page window of rows 2 to 24 back.
 void clearPromptRows(Console& console);
 
+// Makes rows 24 and 25 the window, blank, for a prompt: a note that stands on row 24 goes (the
+// record view shows it again once the prompt is over).
+void openPromptRows(Console& console);
+
 // Runs the questions of `ask` in the prompt window; the prompt rows are cleared and the page
 // window given back when they are over, answered or given up.
 template <typename Ask>
 void inPromptWindow(Console& console, Ask&& ask) {
-    useWindow(console, promptWindow);
+    openPromptRows(console);
     try {
         ask();
     } catch (const StepAbandoned&) {

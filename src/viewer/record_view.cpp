@@ -36,7 +36,8 @@ RecordView::RecordView(const RunState& state, ViewerState& view, Console& consol
       steps_(steps),
       finder_(finder),
       format_(state.recordLayout),
-      span_{format_.recordSize(), state.fileLength} {
+      span_{format_.recordSize(), state.fileLength},
+      values_(state, console, steps, format_, finder) {
     assert(span_.size > 0 && state.fileLength > 0);
     makeCells();
 }
@@ -194,7 +195,8 @@ RecordView::Outcome RecordView::handleKey(Key key) {
     case 'C': return writeCsv();
     case '/': return find(SearchDirection::forward);
     case '?': return find(SearchDirection::backward);
-    case 'N': return find(std::nullopt);
+    case 'V': return landed(values_.ask(top_, options_.mbf));
+    case 'N': return values_.lastSearch() ? landed(values_.repeat(top_, options_.mbf)) : find(std::nullopt);
     default: return Outcome::ignored;
     }
 }
@@ -284,6 +286,10 @@ RecordView::Outcome RecordView::find(std::optional<SearchDirection> direction) {
         const bool forward = finder_.lastDirection().value_or(SearchDirection::forward) == SearchDirection::forward;
         result = finder_.repeat(fromMatch ? *lastMatch_ : forward ? topFirst - 1 : topFirst);
     }
+    return landed(result);
+}
+
+RecordView::Outcome RecordView::landed(FindResult result) {
     switch (result.outcome) {
     case FindOutcome::found:
         lastMatch_ = result.match;

@@ -16,6 +16,7 @@
 #include "viewer/block_search.h"
 #include "viewer/page_geometry.h"
 #include "viewer/record_screen.h"
+#include "viewer/value_find.h"
 
 class Console;
 class Finder;
@@ -57,6 +58,8 @@ private:
     bool single() const { return single_; }
     const PageGeometry& page() const { return single_ ? singlePage : tablePage; }
     Outcome find(std::optional<SearchDirection> direction);
+    // The match of either find on top, its field marked.
+    Outcome landed(FindResult result);
     void jump();
     void printAskedRange();
     // C: the records as a CSV file of the name asked for.
@@ -88,4 +91,5 @@ private:
     std::vector<unsigned char> bytes_;
     std::vector<std::string> rows_;
     std::vector<int> fieldOfLine_;
+    ValueFinder values_;  // V, and N while a V search is the last search
 };

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Finding records by a field's value, run by hand (not a test): the whole program in stream mode
+# over a generated 1 GiB file of 30-byte records (ID INTEGER, AMOUNT DOUBLE, NAME STRING * 20,
+# the names padded with blanks or NULs), in the page cache. Each V query names a value that is
+# not there, so the search reads the whole file, as does the byte find it is measured against:
+# "/" of an 8-byte pattern that does not occur, on the hex page of the same file. The runs are
+# interleaved (byte find, then each V query, round after round), pinned to BENCH_CPUS; each line
+# gives the median with the fastest and slowest run, and the ratio of the medians. Fails when a
+# V query takes more than 1.5 times the byte find.
+#   bash bench/records.sh [path/to/trelvix]      (BENCH_CPUS=6-7 RUNS=7 by default)
+set -euo pipefail
+
+trelvix=$(realpath "${1:-build/trelvix}")
+cpus=${BENCH_CPUS:-6-7}
+runs=${RUNS:-7}
+limit=1.5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+echo "== 1 GiB of 30-byte records, cores $cpus, $runs interleaved rounds"
+python3 - <<'PY'
+import random, struct
+random.seed(1)
+record_count = 1048560 // 30  # a block of about 1 MiB
+chunks = []
+for c in range(16):
+    out = bytearray()
+    for i in range(record_count):
+        n = c * record_count + i
+        name = b"ITEM %d" % n
+        pad = b" " if n % 3 else b"\0"
+        out += struct.pack("<hd", n % 30000, random.uniform(0.01, 10000.0)) + name.ljust(20, pad)[:20]
+    chunks.append(bytes(out))
+size = 1 << 30
+with open("records.bin", "wb") as f:
+    written = 0
+    k = 0
+    while written < size:
+        chunk = chunks[k % len(chunks)][: size - written]
+        f.write(chunk)
+        written += len(chunk)
+        k += 1
+PY
+printf 'RECORD\r\n   ID INTEGER\r\n   AMOUNT DOUBLE\r\n   NAME STRING * 20\r\nEND\r\n' >records.def
+cat records.bin >/dev/null
+size=$(stat -c %s records.bin)
+
+pattern=QZJXQZJX
+[ "$(LC_ALL=C grep -c -a -F -- "$pattern" records.bin || true)" = 0 ] || { echo "the pattern $pattern occurs"; exit 1; }
+
+# The cases: a name, then the keys. Every one must end with Not Found.
+names=(bytes id amount name-equal name-less)
+keys=("/$pattern\nQ" 'DVID = -1\nQ' 'DVAMOUNT = -1\nQ' 'DVNAME = ITEM 99999999\nQ' 'DVNAME < A\nQ')
+for i in "${!names[@]}"; do
+    printf '%b' "${keys[$i]}" >"keys.${names[$i]}"
+    : >"times.${names[$i]}"
+done
+
+# run NAME: the wall seconds of one run, appended to times.NAME.
+run() {
+    local start end
+    start=$EPOCHREALTIME
+    taskset -c "$cpus" "$trelvix" records.bin /D:records.def <"keys.$1" >"out.$1" || true
+    end=$EPOCHREALTIME
+    grep -qx 'Not Found' "out.$1" || { echo "$1: no Not Found"; tail -5 "out.$1"; exit 1; }
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }' >>"times.$1"
+}
+
+for ((r = 0; r < runs; r++)); do
+    for name in "${names[@]}"; do run "$name"; done
+done
+
+median() { sort -n "$1" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+summary() {
+    sort -n "$1" | awk -v size="$size" '{ t[NR] = $1 }
+        END { m = t[int((NR + 1) / 2)]
+              printf "%.3f s median (%.3f-%.3f), %.2f GB/s", m, t[1], t[NR], size / m / 1e9 }'
+}
+base=$(median times.bytes)
+printf '  %-40s %s\n' "/$pattern (bytes)" "$(summary times.bytes)"
+failed=0
+for i in "${!names[@]}"; do
+    name=${names[$i]}
+    [ "$name" = bytes ] && continue
+    query=$(printf '%b' "${keys[$i]}" | sed -n '1s/^DV//p')
+    ratio=$(awk -v v="$(median "times.$name")" -v b="$base" 'BEGIN { printf "%.2f", v / b }')
+    printf '  %-40s %s, %s x the byte find\n' "V $query" "$(summary "times.$name")" "$ratio"
+    awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r > l) }' && { echo "  above $limit"; failed=1; }
+done
+exit "$failed"
