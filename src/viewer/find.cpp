@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "state/run_state.h"
 #include "viewer/byte_window.h"
+#include "viewer/progress_row.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/step_runner.h"
 
@@ -64,13 +65,13 @@ std::optional<ByteString> Finder::askPattern() {
 FindResult Finder::search(const LastSearch& wanted, std::int64_t from) {
     const PatternScanner scanner(wanted.pattern);
     BlockSearch search(scanner, wanted.direction, from, state_.fileLength, blockSize_);
-    SearchPace pace(console_, steps_);
+    ProgressRow pace(console_, steps_, "Searching...");
     try {
         while (search.status() == BlockSearch::Status::searching) {
             search.step([&](std::int64_t position, std::span<unsigned char> bytes) {
                 steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, position, bytes); });
             });
-            if (pace.escapeAfterBlock(search.percentDone())) {
+            if (pace.stopRequested(search.percentDone())) {
                 clearPromptRows(console_);
                 return {};
             }
@@ -87,36 +88,3 @@ FindResult Finder::search(const LastSearch& wanted, std::int64_t from) {
     return {FindOutcome::found, search.match()};
 }
 
-SearchPace::SearchPace(Console& console, StepRunner& steps)
-    : console_(console),
-      steps_(steps),
-      nextKeyLook_(Clock::now() + keyInterval),
-      nextProgress_(Clock::now() + progressDelay) {}
-
-bool SearchPace::escapeAfterBlock(int percentDone) {
-    const auto now = Clock::now();
-    if (now >= nextKeyLook_) {
-        nextKeyLook_ = now + keyInterval;
-        if (escapePressed()) return true;
-    }
-    // Where nothing is shown (stream mode) the progress row would only fill the transcript.
-    if (now >= nextProgress_ && !console_.scripted()) {
-        nextProgress_ = now + progressInterval;
-        showProgress(percentDone);
-    }
-    return false;
-}
-
-bool SearchPace::escapePressed() {
-    return steps_.run("reading the keyboard", [&] {
-        while (const auto key = console_.pollKey()) {
-            if (*key == Key::character(code::escape)) return true;
-        }
-        return false;
-    });
-}
-
-void SearchPace::showProgress(int percent) {
-    console_.setCursor(Screen::rows, 1, std::nullopt);
-    console_.writeText("Searching... " + std::to_string(percent) + "% (Esc stops)");
-}

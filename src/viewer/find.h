@@ -26,31 +26,6 @@ struct FindResult {
     std::int64_t match = 0;  // the match's first byte, when found
 };
 
-// The pace of a long search between its blocks, the same for every kind of find: the keyboard
-// is looked at every keyInterval (Escape stops the search, other keys are dropped), and the
-// progress row "Searching... 37% (Esc stops)" appears on row 25 after progressDelay and is
-// renewed every progressInterval.
-class SearchPace {
-public:
-    static constexpr auto progressDelay = std::chrono::milliseconds(500);
-    static constexpr auto progressInterval = std::chrono::milliseconds(250);
-    static constexpr auto keyInterval = std::chrono::milliseconds(20);
-
-    SearchPace(Console& console, StepRunner& steps);
-    // After a block: true when Escape was pressed. percentDone (0 to 100) is shown when due.
-    bool escapeAfterBlock(int percentDone);
-
-private:
-    using Clock = std::chrono::steady_clock;
-    bool escapePressed();
-    void showProgress(int percent);
-
-    Console& console_;
-    StepRunner& steps_;
-    Clock::time_point nextKeyLook_;
-    Clock::time_point nextProgress_;
-};
-
 class Finder {
 public:
     Finder(const RunState& state, Console& console, StepRunner& steps, FindReplyReader readReply,

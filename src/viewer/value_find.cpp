@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "state/run_state.h"
 #include "viewer/byte_window.h"
+#include "viewer/progress_row.h"
 #include "viewer/prompt_rows.h"
 #include "viewer/record_screen.h"
 #include "viewer/step_runner.h"
@@ -77,7 +78,7 @@ FindResult ValueFinder::search(const ValueQuery& query, std::int64_t top, bool m
     const std::int64_t count = span_.count();
     const std::int64_t total = count - top;  // the records after the top one
     const auto recordSize = static_cast<std::size_t>(span_.size);
-    SearchPace pace(console_, steps_);
+    ProgressRow pace(console_, steps_, "Searching...");
     try {
         for (std::int64_t next = top + 1; next <= count;) {
             const std::int64_t records = std::min(static_cast<std::int64_t>(blockRecords_), count - next + 1);
@@ -93,7 +94,7 @@ FindResult ValueFinder::search(const ValueQuery& query, std::int64_t top, bool m
             }
             next += records;
             const auto percent = static_cast<int>(static_cast<double>(next - top - 1) * 100.0 / static_cast<double>(total));
-            if (next <= count && pace.escapeAfterBlock(percent)) {
+            if (next <= count && pace.stopRequested(percent)) {
                 clearPromptRows(console_);
                 return {};
             }
