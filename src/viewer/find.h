@@ -3,7 +3,6 @@
 // its page start, the record view as its top record) and marks it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
