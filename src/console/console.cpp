@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "console/display.h"
 #include "console/line_editor.h"
@@ -72,6 +73,23 @@ void Console::highlightCells(int row, int firstColumn, int lastColumn) {
 
 namespace {
 
+// The length of the longest common beginning of the two texts: most often all of the shorter
+// (a key typed at the end, or one that only moves the cursor), else found by halves.
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+    std::size_t known = 0;  // a and b agree before it
+    std::size_t most = std::min(a.size(), b.size());
+    if (std::memcmp(a.data(), b.data(), most) == 0) return most;
+    while (known < most) {
+        const std::size_t half = known + (most - known + 1) / 2;
+        if (std::memcmp(a.data() + known, b.data() + known, half - known) == 0) {
+            known = half;
+        } else {
+            most = half - 1;
+        }
+    }
+    return known;
+}
+
 // Where a reply being edited is drawn: the cells that follow the prompt, wrapping past column
 // 80 and scrolling the window like any output. The anchor is the cell the prompt left the
 // cursor in (column 81 when the prompt filled its row); it moves up with every scroll and may
@@ -82,13 +100,20 @@ public:
         : screen_(screen), anchorRow_(screen.cursorRow()), anchorColumn_(screen.cursorColumn()) {}
 
     // Draws the text, blanks what is left of a longer earlier text and puts the cursor at the
-    // edit position.
+    // edit position. Only the characters that differ from the text drawn before are drawn
+    // again: in the window each character has a cell of its own, which holds what was drawn
+    // there last (scrolling moves it along with the anchor, and nothing else writes to the
+    // screen while a reply is edited), so that a key typed at the end draws one cell instead of
+    // the whole reply.
     void show(const std::string& text, std::size_t position) {
-        // Blanks first: on row 25 below the window a long reply overwrites its own row, and
-        // the text must win there.
-        for (std::size_t i = text.size(); i < drawn_; ++i) draw(i, ' ');
-        for (std::size_t i = 0; i < text.size(); ++i) draw(i, static_cast<unsigned char>(text[i]));
-        drawn_ = text.size();
+        // On row 25 below the window a long reply overwrites its own row, so every character
+        // is drawn again, the blanks first: the text must win there.
+        const bool ownRow = anchorRow_ > screen_.windowBottom();
+        for (std::size_t i = text.size(); i < drawn_.size(); ++i) draw(i, ' ');
+        for (std::size_t i = ownRow ? 0 : commonPrefix(text, drawn_); i < text.size(); ++i) {
+            if (ownRow || i >= drawn_.size() || drawn_[i] != text[i]) draw(i, static_cast<unsigned char>(text[i]));
+        }
+        drawn_ = text;
         // At the end of a text whose last character filled column 80 the cursor waits in
         // column 81, as after any output, so that Enter does not leave an empty row.
         const std::size_t offset = offsetOf(position);
@@ -136,7 +161,7 @@ private:
     Screen& screen_;
     int anchorRow_;
     int anchorColumn_;
-    std::size_t drawn_ = 0;
+    std::string drawn_;  // the text as drawn last
 };
 
 }  // namespace
