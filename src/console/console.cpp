@@ -110,10 +110,11 @@ public:
         // is drawn again, the blanks first: the text must win there.
         const bool ownRow = anchorRow_ > screen_.windowBottom();
         for (std::size_t i = text.size(); i < drawn_.size(); ++i) draw(i, ' ');
-        for (std::size_t i = ownRow ? 0 : commonPrefix(text, drawn_); i < text.size(); ++i) {
+        const std::size_t same = ownRow ? 0 : commonPrefix(text, drawn_);
+        for (std::size_t i = same; i < text.size(); ++i) {
             if (ownRow || i >= drawn_.size() || drawn_[i] != text[i]) draw(i, static_cast<unsigned char>(text[i]));
         }
-        drawn_ = text;
+        drawn_.replace(same, std::string::npos, text, same);
         // At the end of a text whose last character filled column 80 the cursor waits in
         // column 81, as after any output, so that Enter does not leave an empty row.
         const std::size_t offset = offsetOf(position);
