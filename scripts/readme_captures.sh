@@ -12,8 +12,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:?usage: readme_captures.sh screen|sheet|records [path/to/trelvix]}
 bin=$(realpath "${2:-$repo/build/trelvix}")
 tmp=$(mktemp -d)
-socket=trelvix-capture-$$
-cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$tmp"; }
+socket=$tmp/tmux.socket  # the private server's socket stays in the scratch folder
+cleanup() { tmux -S "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 mkdir "$tmp/examples"
 cp -R "$repo/examples/." "$tmp/examples/"
@@ -23,16 +23,16 @@ screen)
     term=screen
     for t in tmux-256color screen-256color; do infocmp "$t" >/dev/null 2>&1 && { term=$t; break; }; done
     unset TMUX
-    tmux -L "$socket" -f /dev/null new-session -d -s capture -x 80 -y 25 \
+    tmux -S "$socket" -f /dev/null new-session -d -s capture -x 80 -y 25 \
         "cd '$tmp' && TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 '$bin' examples/SAMPLE.BIN; sleep 30"
     for ((i = 0; i < 200; i++)); do
-        tmux -L "$socket" capture-pane -p -t capture | grep -q 'Ending Byte' && break
+        tmux -S "$socket" capture-pane -p -t capture | grep -q 'Ending Byte' && break
         sleep 0.05
     done
     sleep 0.2
-    tmux -L "$socket" capture-pane -p -t capture | sed -e 's/[[:space:]]*$//' |
+    tmux -S "$socket" capture-pane -p -t capture | sed -e 's/[[:space:]]*$//' |
         sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'
-    tmux -L "$socket" send-keys -t capture q
+    tmux -S "$socket" send-keys -t capture q
     ;;
 sheet)
     (cd "$tmp/examples" && printf 'W40\nP10\nFQ' | TRELVIX_PRINTER="$tmp/sheet.prn" "$bin" SALES.DAT >/dev/null)

@@ -4,7 +4,10 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cassert>
+#include <cstring>
 #include <string>
 
 #include "console/display.h"
@@ -73,6 +76,23 @@ void Console::highlightCells(int row, int firstColumn, int lastColumn) {
 
 namespace {
 
+// The length of the longest common beginning of the two texts: most often all of the shorter
+// (a key typed at the end, or one that only moves the cursor), else found by halves.
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+    std::size_t known = 0;  // a and b agree before it
+    std::size_t most = std::min(a.size(), b.size());
+    if (std::memcmp(a.data(), b.data(), most) == 0) return most;
+    while (known < most) {
+        const std::size_t half = known + (most - known + 1) / 2;
+        if (std::memcmp(a.data() + known, b.data() + known, half - known) == 0) {
+            known = half;
+        } else {
+            most = half - 1;
+        }
+    }
+    return known;
+}
+
 // Where a reply being edited is drawn: the cells that follow the prompt, wrapping past column
 // 80 and scrolling the window like any output. The anchor is the cell the prompt left the
 // cursor in (column 81 when the prompt filled its row); it moves up with every scroll and may
@@ -83,13 +103,22 @@ public:
         : screen_(screen), anchorRow_(screen.cursorRow()), anchorColumn_(screen.cursorColumn()) {}
 
     // Draws the text, blanks what is left of a longer earlier text and puts the cursor at the
-    // edit position.
+    // edit position. Only the cells whose character changes are drawn again, so that a key
+    // typed at the end draws one cell instead of the whole reply.
     void show(const std::string& text, std::size_t position) {
-        // Blanks first: on row 25 below the window a long reply overwrites its own row, and
-        // the text must win there.
-        for (std::size_t i = text.size(); i < drawn_; ++i) draw(i, ' ');
-        for (std::size_t i = 0; i < text.size(); ++i) draw(i, static_cast<unsigned char>(text[i]));
-        drawn_ = text.size();
+        if (anchorRow_ > screen_.windowBottom()) {
+            showOnOwnRow(text);
+        } else {
+            // In the window each character has a cell of its own, which holds what was drawn
+            // there last: scrolling moves it along with the anchor, and nothing else writes to
+            // the screen while a reply is edited.
+            for (std::size_t i = text.size(); i < drawn_.size(); ++i) draw(i, ' ');
+            const std::size_t same = commonPrefix(text, drawn_);
+            for (std::size_t i = same; i < text.size(); ++i) {
+                if (i >= drawn_.size() || drawn_[i] != text[i]) draw(i, static_cast<unsigned char>(text[i]));
+            }
+            drawn_.replace(same, std::string::npos, text, same);
+        }
         // At the end of a text whose last character filled column 80 the cursor waits in
         // column 81, as after any output, so that Enter does not leave an empty row.
         const std::size_t offset = offsetOf(position);
@@ -107,6 +136,29 @@ private:
         int row;
         int column;
     };
+
+    // On row 25 below the window a long reply overwrites its own row: characters 80 apart share
+    // a cell, where the last one of the text wins, and a cell that only a blank of a longer
+    // earlier text reaches becomes blank. Of those cells, the ones that do not already show
+    // their character unmarked are written.
+    void showOnOwnRow(const std::string& text) {
+        constexpr std::size_t columns = Screen::columns;
+        std::array<int, columns> wanted;
+        wanted.fill(-1);  // left as it is
+        const auto cellOf = [this](std::size_t index) { return offsetOf(index) % columns; };
+        // A blank 80 or more characters on is either another blank's cell or one the text covers.
+        for (std::size_t i = text.size(); i < std::min(drawn_.size(), columns); ++i) wanted[cellOf(i)] = ' ';
+        for (std::size_t i = text.size() > columns ? text.size() - columns : 0; i < text.size(); ++i)
+            wanted[cellOf(i)] = static_cast<unsigned char>(text[i]);
+        const std::bitset<columns> marked = screen_.rowHighlights(anchorRow_);
+        for (std::size_t k = 0; k < columns; ++k) {
+            const int column = static_cast<int>(k) + 1;
+            if (wanted[k] < 0 || (screen_.cell(anchorRow_, column) == wanted[k] && !marked[k])) continue;
+            screen_.moveCursor(anchorRow_, column);
+            screen_.putChar(static_cast<unsigned char>(wanted[k]));
+        }
+        drawn_ = text;
+    }
 
     void draw(std::size_t index, unsigned char c) {
         if (const auto cell = cellAt(offsetOf(index))) {
@@ -137,7 +189,7 @@ private:
     Screen& screen_;
     int anchorRow_;
     int anchorColumn_;
-    std::size_t drawn_ = 0;
+    std::string drawn_;  // the text as drawn last
 };
 
 }  // namespace

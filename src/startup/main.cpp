@@ -21,6 +21,7 @@
 #include "console/signals.h"
 #include "console/stream_display.h"
 #include "state/run_state.h"
+#include "startup/linux_path.h"
 #include "startup/startup.h"
 #include "startup/usage.h"
 
@@ -76,7 +77,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (!complaint.empty()) console.reportAfterRestore("trelvix: " + complaint);
     RunState state;
     try {
-        startProgram(state, console, arguments, std::getenv("DEFPATH"), programPhases());
+        startProgram(state, console, arguments, linuxPathKind, std::getenv("DEFPATH"), programPhases());
     } catch (const ProgramEnd& caught) {
         state.files.closeAll();
         closePrinter(*printer, console);

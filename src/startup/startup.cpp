@@ -7,7 +7,6 @@
 
 #include "console/console.h"
 #include "startup/command_line.h"
-#include "startup/linux_path.h"
 #include "startup/prompts.h"
 #include "state/run_state.h"
 
@@ -34,7 +33,7 @@ std::string definitionDirectory(const char* setting) {
 }
 
 void startProgram(RunState& state, Console& console, const std::vector<std::string>& arguments,
-                  const char* defPathSetting, const Phases& phases) {
+                  const PathProbe& probe, const char* defPathSetting, const Phases& phases) {
     state.defPath = definitionDirectory(defPathSetting);
     console.writeLine("Trelvix 1.10");
     console.writeLine("Copyright (c) 2026 The Trelvix developers");
@@ -43,7 +42,7 @@ void startProgram(RunState& state, Console& console, const std::vector<std::stri
     HandOver first;
     try {
         // No token: the command line was empty or blanks only.
-        const std::vector<CommandToken> tokens = splitArguments(arguments, linuxPathKind);
+        const std::vector<CommandToken> tokens = splitArguments(arguments, probe);
         first = tokens.empty() ? runPrompts(state) : fromCommandLine(tokens, state);
     } catch (const CommandLineError&) {
         console.writeLine("Errors in Command parameters");

@@ -150,6 +150,50 @@ TEST(PromptLine, OnRow25BelowTheWindowAReplyStaysOnItsRow) {
     EXPECT_EQ(s.console.screen().cursorColumn(), 1);
 }
 
+// Edits of a reply on row 25 below the window, where characters 80 apart share a cell: each cell
+// shows the last character of the text there, a cell that only a longer earlier text reached
+// is blank, the others keep what the row held, and every cell written loses its mark.
+TEST(PromptLine, EditsOnRow25ShowTheLastCharacterOfEachCell) {
+    std::string digits;  // 100 characters, each the last digit of its position from 1
+    for (int i = 1; i <= 100; ++i) digits += static_cast<char>('0' + i % 10);
+    struct Case {
+        const char* description;
+        std::string row;  // row 25 before the prompt ">" at its column 1
+        std::string keys;
+        std::string shown;
+        std::string marks;  // the row's marked columns afterwards, as "^"
+    };
+    const auto cat = [](std::string a, const std::string& b) { return a.append(b); };
+    const std::string hashes(80, '#');
+    const Case cases[] = {
+        {"a short reply leaves the rest of the row", hashes, "abc\n", cat(">abc", std::string(76, '#')),
+         cat("    ", std::string(76, '^'))},
+        {"the text comes round over the row's start", hashes, digits.substr(0, 85) + "\n",
+         cat(digits.substr(79, 6), digits.substr(5, 74)), ""},
+        {"a character typed under a later one stays hidden", hashes, digits.substr(0, 85) + "\0\x47" "X\n"s,
+         cat(digits.substr(79, 6), digits.substr(5, 74)), ""},
+        {"backspaces blank the cells only the longer text reached", hashes, digits + std::string(30, '\b') + "\n",
+         cat(cat(" ", digits.substr(0, 70)), std::string(9, ' ')), ""},
+        {"a cleared reply blanks the whole row", hashes, digits + "\x1b" "ok\n", cat(" ok", std::string(77, ' ')), ""},
+        {"a cell written with the character it held loses its mark", std::string(80, 'a'), "aaa\n",
+         cat(">aaa", std::string(76, 'a')), cat("    ", std::string(76, '^'))},
+    };
+    for (const Case& c : cases) {
+        ScriptedConsole s;
+        s.console.setCursor(25, 1, std::nullopt);
+        s.console.writeText(c.row);
+        s.console.highlightCells(25, 1, 80);
+        s.console.setCursor(25, 1, std::nullopt);
+        s.display.type(c.keys);
+        s.console.promptLine(">");
+        EXPECT_EQ(s.console.screen().rowText(25), c.shown) << c.description;
+        std::string marks;
+        const auto marked = s.console.screen().rowHighlights(25);
+        for (int k = 0; k < Screen::columns; ++k) marks += marked[k] ? '^' : ' ';
+        EXPECT_EQ(trimmed(marks), c.marks) << c.description;
+    }
+}
+
 TEST(PromptLine, ReplyWhoseStartScrollsOutOfASmallWindow) {
     ScriptedConsole s;
     s.console.setScrollWindow(24, 25);

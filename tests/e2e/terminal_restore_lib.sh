@@ -39,7 +39,8 @@ expect_shell_usable() {
     # The status file is written once the program has ended; the keys wait for the shell.
     tmux_type "stty -a >$state; echo shell-is-back"
     tmux_send Enter
-    tmux_wait_for 'shell-is-back' || return
+    # The row of the command's output, not the typed command, which holds the same words.
+    tmux_wait_for_row 'shell-is-back' || return
     local i
     for ((i = 0; i < 100; i++)); do [[ -s $state ]] && break; sleep 0.05; done
     grep -q -E '(^| )icanon( |;|$)' "$state" || bad "$what: icanon is off afterwards: $(grep -o -E '.?icanon' "$state")"

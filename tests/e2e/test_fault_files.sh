@@ -104,11 +104,11 @@ expect_text "input shrinking under the viewer" "trelvix: shrink.bin: read: the i
 no_sanitizer_report "input shrinking under the viewer"
 
 # DEFPATH naming a missing directory: the definition file is simply not found.
-DEFPATH=/nonexistent/definitions run_keys 'Q' in.txt /D:MISSING.DEF /P
+DEFPATH=$scratch/nonexistent/definitions run_keys 'Q' in.txt /D:MISSING.DEF /P
 expect_status "DEFPATH missing" 0
 expect_line "DEFPATH missing" "Definition File was not found-MISSING.DEF"
 # ... while a definition file in the current directory is still found.
-DEFPATH=/nonexistent/definitions run_keys '' in.txt /D:o.def /O:res.txt /P
+DEFPATH=$scratch/nonexistent/definitions run_keys '' in.txt /D:o.def /O:res.txt /P
 expect_status "DEFPATH missing, file here" 0
 [[ "$(cat res.txt 2>/dev/null)" == "HELL0 W0RLD" ]] || bad "DEFPATH missing, file here: output '$(cat res.txt 2>/dev/null)'"
 

@@ -11,7 +11,7 @@ source "$(dirname "$0")/stream_faults_lib.sh"
 head -c 300000 /dev/urandom >big.bin
 printf 'a few bytes' >small.bin
 
-for setting in '|false' '|exit 1' '/nonexistent/dir/x'; do
+for setting in '|false' '|exit 1' "$scratch/nonexistent/dir/x"; do
     for input in big.bin small.bin; do
         what="TRELVIX_PRINTER='$setting', $input"
         TRELVIX_PRINTER=$setting run_keys 'F\0\x51Q' "$input"  # F listing, PgDn, Q

@@ -53,7 +53,7 @@ quit() {
 
 # A printer file or device that keeps failing: the reason on row 25 while it is retried, an
 # idle program meanwhile, and Escape or S give the listing up.
-for setting in /nonexistent/dir/lpt /dev/full; do
+for setting in "$work/nonexistent/dir/lpt" /dev/full; do
     case $setting in
     /dev/full) reason="/dev/full: No space left on device" ;;
     *) reason="$setting: No such file or directory" ;;

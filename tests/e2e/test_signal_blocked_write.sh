@@ -63,7 +63,7 @@ expect_modes_as_before() {
     rm -f "$after"
     tmux_type "stty -a >$after; echo shell-is-back"
     tmux_send Enter
-    tmux_wait_for 'shell-is-back'
+    tmux_wait_for_row 'shell-is-back'  # its output's row, not the typed command
     local i
     for ((i = 0; i < 100; i++)); do [[ -s $after ]] && break; sleep 0.05; done
     diff "$TMUX_SCRATCH/stty.before" "$after" >/dev/null ||

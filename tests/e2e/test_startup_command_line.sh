@@ -27,7 +27,20 @@ T
 expect_status 0
 expect_files adir data.bin other.bin sales.def
 
+# An argument with a "/" is looked up as a path before it is read as a switch: where this
+# machine's root holds an entry of a switch's name (a stray /dx, say), that line means an input
+# file here, so it is left out rather than failed.
+names_a_root_entry() {
+    local word
+    for word in "$@"; do [[ "$word" == /* && -e "$word" ]] && return 0; done
+    return 1
+}
 for line in "data.bin /dx" "/d /p" "/o=x" "/p /p" "/px" "a b" "/d:x /d:y" "/o:x /O:y" "a b c d e f"; do
+    # shellcheck disable=SC2086
+    if names_a_root_entry $line; then
+        echo "SKIP (one case): command line '$line' names an entry of this machine's root"
+        continue
+    fi
     # shellcheck disable=SC2086
     run_stream "command line '$line'" "\n\n" $line
     expect_transcript <<'T'

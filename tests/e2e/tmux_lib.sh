@@ -8,12 +8,13 @@
 command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
 unset TMUX  # a test started from inside tmux still gets its own server
 
-TMUX_SOCKET="trelvix-$$"
 TMUX_TARGET="trelvix:0.0"
 TMUX_WAIT_SECONDS="${TMUX_WAIT_SECONDS:-15}"
 TMUX_SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e.XXXXXX")"
+# The server's socket is in the scratch folder too, not among the user's own in /tmp/tmux-UID.
+TMUX_SOCKET="$TMUX_SCRATCH/tmux.socket"
 
-tmux_cmd() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+tmux_cmd() { tmux -S "$TMUX_SOCKET" -f /dev/null "$@"; }
 
 bin=$(realpath "${1:?usage: $0 path/to/trelvix}")
 work="$TMUX_SCRATCH/work"

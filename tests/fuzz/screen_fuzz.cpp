@@ -71,11 +71,25 @@ void fuzzLineEditor(FuzzedDataProvider& data) {
     }
 }
 
+// The scripted display without its transcript, which nothing here reads: keeping it would copy
+// every character written and every reply.
+class UntranscribedDisplay : public ScriptedDisplay {
+public:
+    void transcribeChar(unsigned char) override {}
+    void transcribeLineEnd() override {}
+};
+
+struct FuzzConsole {
+    UntranscribedDisplay display;
+    MemoryPrinter printer;
+    Console console{display, printer};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
-    ScriptedConsole s;
+    FuzzConsole s;
     Console& console = s.console;
     try {
         while (data.remaining_bytes() > 0) {

@@ -1,10 +1,12 @@
 // Fuzz target: the stream translator against a byte-by-byte model. The fuzz input gives a
 // table, an input, the block size and the sizes of the blocks committed, and whether the
-// automaton is chosen as the program chooses it, forced, or not built. Most tables are small
-// (built through insertPair, over a small alphabet so that sequences occur often); a share are
-// wide tables of up to 512 pairs whose start bytes take 0 to 256 distinct values, on inputs
-// dense in those bytes. Most inputs are short; a few are stretched past the automaton's group
-// and section sizes or the matcher's window, where those boundaries need it.
+// automaton is chosen as the program chooses it, forced, or not built; a hash of it whether the
+// blocks are decided on one to three deciding threads, from the start or taking over after the
+// first block. Most tables are small (built through insertPair, over a small alphabet so that
+// sequences occur often); a share are wide tables of up to 512 pairs whose start bytes take 0
+// to 256 distinct values, on inputs dense in those bytes. Most inputs are short; a few are
+// stretched past the automaton's group and section sizes or the matcher's window, where those
+// boundaries need it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -283,25 +286,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (input.size() > 4096 && blockSize < ForwardAutomaton::group)
         blockSize = ForwardAutomaton::group + blockSize * 7919 % (70000 - ForwardAutomaton::group);
 
-    // One run in sixteen of those with few blocks has them decided on one or two threads of their
-    // own, each block from the bytes before it and mended where the decisions before it ended
-    // (by the hash, so that the bytes of the corpus keep their meaning). Every block is a
-    // hand-over between threads: many small ones would cost more than the rest of the run.
-    const bool deciding = (mix >> 12 & 15) == 0 && input.size() <= 32 * blockSize;
-    const std::size_t deciders = 1 + (mix >> 16 & 1);
+    // Deciding threads, chosen by the hash (so that the bytes of the corpus keep their meaning)
+    // among the runs with few blocks: every block is a hand-over between threads, and many small
+    // ones would cost more than the rest of the run. One run in sixteen has its blocks decided on
+    // one to three threads of their own from the start, each block from the bytes before it and
+    // mended where the decisions before it ended. One in sixteen more goes the program's way:
+    // this thread decides the first block, timed, and the threads take over from the next with
+    // what it left waiting when the time says they pay; the threshold given is 0, so that they
+    // always do (and now and then infinite, so that they never do). The first piece is then a
+    // whole block (a shorter one is the input's last, which no thread takes over from).
+    using Threads = StreamTranslator::Threads;
+    const unsigned threadKind = mix >> 12 & 15;
+    // A short input the threads are to take over in is cut into two blocks or more.
+    if (threadKind == 1 && input.size() >= 2 && input.size() <= std::min<std::size_t>(blockSize, 4096))
+        blockSize = (input.size() + 1) / 2;
+    const bool fewBlocks = input.size() <= 32 * blockSize;
+    const Threads threads = !fewBlocks           ? Threads::one
+                            : threadKind == 0    ? Threads::several
+                            : threadKind == 1    ? Threads::asNeeded
+                                                 : Threads::one;
+    const std::size_t deciders = 1 + (mix >> 16 & 0xFF) % StreamTranslator::mostDeciders;
+    const bool neverPays = (mix >> 24 & 7) == 0;
+    const double decidersFrom = neverPays ? std::numeric_limits<double>::infinity() : 0.0;
     CollectingSink sink;
-    StreamTranslator translator(matcher, sink, blockSize,
-                                deciding ? StreamTranslator::Threads::several : StreamTranslator::Threads::one,
-                                deciders);
+    StreamTranslator translator(matcher, sink, blockSize, threads, deciders, decidersFrom);
     std::size_t done = 0;
+    std::size_t expectedSpace = blockSize;
     XorShift pieces(pieceSeed);
     while (done < input.size()) {
         // Pieces of any size up to the block size, not only full blocks.
         std::size_t n = std::min<std::size_t>({input.size() - done, blockSize, 1 + pieces.next() % blockSize});
+        if (threads == Threads::asNeeded && done == 0) n = std::min(input.size(), blockSize);
         std::span<unsigned char> space = translator.space();
-        require(space.size() == blockSize, "space() is not a whole block");
+        require(space.size() == expectedSpace, "space() is not a whole block");
         std::memcpy(space.data(), input.data() + done, n);
         translator.commit(n);
+        // After a whole first block the deciding threads have taken over (space() says so: their
+        // blocks are of their own size).
+        if (threads == Threads::asNeeded && done == 0 && n == blockSize && !neverPays)
+            expectedSpace = StreamTranslator::threadBlockSize;
         done += n;
     }
     translator.finish();

@@ -1,16 +1,18 @@
 // The command arguments, the tokenizer with its Linux path rules, and the classification, as
-// tables of command lines; the path rules run against real files in a temporary directory.
+// tables of command lines; the path rules run against real files in a temporary directory,
+// which also stands in for "/" (the machine's own root is never looked at).
 #include "startup/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "startup/linux_path.h"
 #include "state/run_state.h"
+#include "support/rooted_probe.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,7 +94,8 @@ TEST(SplitArguments, WithoutPathsSplitAsTheJoinedTail) {
 
 TEST(SplitArguments, SixthTokenAcrossArgumentsIsAnError) {
     EXPECT_THROW(splitArguments({"a", "b", "c", "d", "e", "f"}, nothingExists), CommandLineError);
-    EXPECT_THROW(splitArguments({"/bin/sh", "a b c d/e"}, linuxPathKind), CommandLineError);
+    auto onlyBinSh = [](const std::string& path) { return path == "/bin/sh" ? PathKind::other : PathKind::none; };
+    EXPECT_THROW(splitArguments({"/bin/sh", "a b c d/e"}, onlyBinSh), CommandLineError);
     EXPECT_EQ(splitArguments({"a", "b", "c", "d", "e"}, nothingExists).size(), 5u);
 }
 
@@ -104,15 +107,20 @@ TEST(SplitArguments, ExactlySlashPIsNeverAPath) {
     EXPECT_EQ(shown(splitArguments({"/PX"}, everything)), "[=/PX]");
 }
 
+// The real probe over a small tree: the temporary directory is "/" to the command lines, with
+// /bin/sh, a device-like /dev/null (a FIFO) and the current directory /work; nothing else.
 class LinuxPathArguments : public testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(work_ / "examples");
         fs::create_directories(work_ / "defs");
         fs::create_directories(work_ / "out");
-        for (const fs::path& file : {root_ / "x", work_ / "x", work_ / "examples" / "SAMPLE.BIN",
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "dev");
+        for (const fs::path& file : {root_ / "x", root_ / "bin" / "sh", work_ / "x", work_ / "examples" / "SAMPLE.BIN",
                                      work_ / "defs" / "conv.def", work_ / "my file.bin", work_ / "DATA.BIN"})
             std::ofstream(file) << "bytes";
+        ASSERT_EQ(::mkfifo((root_ / "dev" / "null").c_str(), 0600), 0);
         previous_ = fs::current_path();
         fs::current_path(work_);
     }
@@ -121,11 +129,12 @@ protected:
     TempDir dir_{"trelvix-arguments"};
     const fs::path root_ = dir_.path();
     const fs::path work_ = root_ / "work";
+    const PathProbe probe_ = probeRootedIn(root_);
     fs::path previous_;
 };
 
 TEST_F(LinuxPathArguments, EachArgumentGivesItsTokens) {
-    const std::string blankName = (work_ / "my file.bin").string();
+    const std::string blankName = "/work/my file.bin";
     struct Case {
         Strings arguments;
         std::string tokens;
@@ -151,16 +160,16 @@ TEST_F(LinuxPathArguments, EachArgumentGivesItsTokens) {
         {{"DATA.BIN/P"}, "[DATA.BIN][/P]"},
         {{"examples/SAMPLE.BIN/P"}, "[examples][/SAMPLE.BIN][/P]"},
         {{"no such/file"}, "[no][such][/file]"},
-        {{"/X"}, "[/X]"},
+        {{"/X"}, "[/X]"},  // no X in the stand-in root
         {{"./x", "/D:defs/conv.def", "/O:out/new.bin", "/p"}, "[=./x][/D:defs/conv.def][/O:out/new.bin][/p]"},
         {{"../x\r", "more"}, "[=../x]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(shown(splitArguments(c.arguments, linuxPathKind)), c.tokens) << c.arguments[0];
+    for (const Case& c : cases) EXPECT_EQ(shown(splitArguments(c.arguments, probe_)), c.tokens) << c.arguments[0];
 }
 
 TEST_F(LinuxPathArguments, PathTokensAreInputNamesAsWritten) {
     RunState state;
-    classifyTokens(splitArguments({"/dev/null", "/d:defs/conv.def", "/O:out/New.bin", "/p"}, linuxPathKind), state);
+    classifyTokens(splitArguments({"/dev/null", "/d:defs/conv.def", "/O:out/New.bin", "/p"}, probe_), state);
     EXPECT_TRUE(state.inGiven && state.defGiven && state.outGiven && state.parseWanted);
     EXPECT_EQ(state.inName, "/dev/null");
     EXPECT_EQ(state.defName, "defs/conv.def");

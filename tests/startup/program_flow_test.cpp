@@ -15,6 +15,7 @@
 #include "definition/definition_error.h"
 #include "state/run_state.h"
 #include "startup/startup.h"
+#include "support/rooted_probe.h"
 #include "support/scripted_display.h"
 #include "support/temp_dir.h"
 
@@ -91,7 +92,7 @@ protected:
         s.display.type(keys);
         Outcome outcome;
         try {
-            startProgram(outcome.state, s.console, arguments, defPath,
+            startProgram(outcome.state, s.console, arguments, probeRootedIn(root_), defPath,
                          Phases{standInReader, standInViewer, standInTranslator});
         } catch (const ProgramEnd& end) {
             outcome.status = end.status;
