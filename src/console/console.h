@@ -61,6 +61,9 @@ public:
     // the failing work up.
     bool escapeDuringRetry(int milliseconds = retryPauseMilliseconds);
     bool scripted() const;
+    // Ctrl+C where a key of its own ends the program (the viewer's key loop): "*Break*" and
+    // the end of the program, as Ctrl+C in the line editor.
+    [[noreturn]] void breakOff();
 
     // The printer: each call is one item of the printer rules. The bytes are taken into the
     // channel's buffer, which never fails; printerDeliver hands them to the printer.
@@ -127,8 +130,6 @@ private:
     std::int64_t promptNumber(std::string_view prompt, NumberWidth width);
     // The refusal of a reply: an empty row, "Overflow" when it is one, "Redo from start".
     void redoFromStart(bool overflow);
-    // Ctrl+C, Ctrl+Break, or the end of the input: "*Break*" and the end of the program.
-    [[noreturn]] void breakOff();
     Key checkBreak(Key key);
     void lineEnd();
     void sendToPrinter(const PrinterLayout& out);

@@ -58,11 +58,11 @@ mkdir "my dir"
 cp sub/sample.bin "my dir/sample.bin"
 trelvix_in 'Q' "$tmp/my dir/sample.bin"
 check_page "absolute name with a blank" "$tmp/my dir/sample.bin"
-# A path that names nothing is split as before: two input names, an error, the prompts.
-trelvix_in '\n\n' sub/nosuch.bin
+# A path that names nothing is an input that is not found, as it is at the prompt.
+trelvix_in 'q' sub/nosuch.bin
 [ "$rc" -eq 0 ] || bad "missing path on the command line: exit status $rc"
-grep -q -x 'Errors in Command parameters' transcript \
-    || bad "missing path on the command line: no 'Errors in Command parameters'"
+grep -q -x 'Input File was not found-sub/nosuch.bin' transcript \
+    || bad "missing path on the command line: no 'Input File was not found-sub/nosuch.bin'"
 
 # /D: and /O: values holding "/": the definition is read from defs/, INFILE's SALES.DAT is
 # translated into out/res.txt, a new file of an existing directory.
