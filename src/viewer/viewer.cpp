@@ -38,6 +38,7 @@ public:
                 redrawWanted = false;
                 steps_.showLastingNotice();
                 const Key key = steps_.run("waiting for a key", [&] { return console_.readKey(); });
+                if (key == Key::character(code::ctrlC)) breakOff();
                 steps_.clearLastingNotice();
                 // A notice on rows 24 and 25 stays until the next key, which is then taken.
                 if (noticeShown_) clearPromptRows(console_);
@@ -66,6 +67,13 @@ private:
             while (console_.pollKey()) {
             }
         });
+    }
+
+    // Ctrl+C ends the program as it does at a prompt; the screen is left as Q leaves it.
+    [[noreturn]] void breakOff() {
+        console_.resetScrollWindow();
+        console_.clearWindow();
+        console_.breakOff();
     }
 
     // True when the page is to be drawn again.
