@@ -73,9 +73,11 @@ FindOutcome Finder::search(const LastSearch& wanted, std::int64_t from) {
     auto nextProgress = started + progressDelay;
     try {
         while (search.status() == BlockSearch::Status::searching) {
-            search.step([&](std::int64_t position, std::span<unsigned char> bytes) {
-                steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, position, bytes); });
-            });
+            search.step(
+                [&](std::int64_t position, std::span<unsigned char> bytes) {
+                    steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, position, bytes); });
+                },
+                [&](std::int64_t position) { return state_.files.input->nextData(position); });
             const auto now = Clock::now();
             if (now >= nextKeyLook) {
                 nextKeyLook = now + keyInterval;
