@@ -110,6 +110,9 @@ public:
     // Row 25 as a notice line, outside every window rule: the text cut at column 80, the
     // cursor and the transcript untouched. Returns the row as it was, to be put back.
     std::string replaceNoticeRow(std::string_view text);
+    // A line for the transcript alone (stream mode), of what the screen shows outside the
+    // written text, such as a notice on row 25; the screen model is untouched.
+    void transcribeLine(std::string_view text);
 
     const Screen& screen() const { return screen_; }
 

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cerrno>
@@ -73,7 +75,24 @@ FileHandle unnamedTemporaryFile(std::string& directory) {
     return FileHandle(fd);
 }
 
+// A copy may not fill its file system: what it would leave free is kept above a twentieth of
+// the file system and 64 MiB, so that an endless stream (/proc/self/pagemap holds 256 GiB) is
+// refused in time instead of filling the disk of everything else.
+void checkRoom(int fd, std::size_t count, const std::string& directory) {
+    struct statvfs info {};
+    if (::fstatvfs(fd, &info) != 0) return;
+    const auto unit = static_cast<unsigned long long>(info.f_frsize);
+    const unsigned long long total = info.f_blocks * unit;
+    const unsigned long long free = info.f_bavail * unit;
+    const unsigned long long keep = std::max(total / 20, 64ULL << 20);
+    if (free < keep + count) {
+        throw FileError("a copy for the viewer in " + directory + ": it would leave the file system almost full",
+                        ENOSPC);
+    }
+}
+
 void writeAll(int fd, const unsigned char* bytes, std::size_t count, const std::string& directory) {
+    checkRoom(fd, count, directory);
     while (count > 0) {
         const ssize_t n = writeUnlessEnding(fd, bytes, count);
         if (n < 0) failWith("a copy for the viewer in " + directory + ": write", errno);
@@ -95,6 +114,8 @@ InputFile copyToTemporary(InputFile& input, const std::function<void()>& between
     FileHandle copy = unnamedTemporaryFile(directory);
     std::vector<unsigned char> block(std::size_t{1} << 20);
     for (std::int64_t position = 1;;) {
+        // A file read by position does not look at the signals itself.
+        if (SignalWatch::pending() != 0) failWith("read", EINTR);
         const std::size_t n = input.readAt(position, block);
         writeAll(copy.fd(), block.data(), n, directory);
         position += static_cast<std::int64_t>(n);

@@ -126,6 +126,13 @@ rc=$?
 expected_page SAMPLE.BIN 1 >page.expected
 page_after transcript 'Input File = -' >page.actual || bad "a pipe in the viewer: no 'Input File = -'"
 same_text "a pipe in the viewer: the first page" page.expected page.actual
+# No room for the viewer's copy: the reason, status 1.
+cat SAMPLE.BIN | TMPDIR=$tmp/nosuchdir timeout 20 "$bin" - >transcript 2>err.txt
+rc=$?
+[ "$rc" -eq 1 ] || bad "no directory for the viewer's copy: exit status $rc, expected 1"
+grep -qxF 'Unable to Read Input File -' transcript || bad "no directory for the viewer's copy: no 'Unable to Read Input File -'"
+grep -qF "trelvix: -: a copy for the viewer in $tmp/nosuchdir: No such file or directory" err.txt \
+    || bad "no directory for the viewer's copy: $(cat err.txt)"
 # /proc in the viewer: its bytes, not "No Data in File".
 printf 'Q' | timeout 20 "$bin" /proc/version >transcript 2>err.txt
 rc=$?

@@ -63,9 +63,13 @@ for setting in /nonexistent/dir/lpt /dev/full; do
         start "$setting"
         tmux_type F
         wait_row 24 "Printing... (Press 'S' to Stop)" 1000
-        # The reason is cut so that the way out always fits the row.
+        # The reason is cut at a word, with "...", so that the way out always fits the row.
         notice="Printer not ready: $reason"
-        wait_row 25 "${notice:0:65} (Esc gives up)" 1000
+        if ((${#notice} > 65)); then
+            notice=${notice:0:63}
+            notice="${notice% *}..."
+        fi
+        wait_row 25 "$notice (Esc gives up)" 1000
         ticks=$(busy_ticks)
         ((ticks <= 5)) || fail "$what: $ticks clock ticks of processor time in 3 s while retrying"
         tmux_send "$key"
