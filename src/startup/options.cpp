@@ -64,7 +64,7 @@ Options refused(std::string complaint) {
 }  // namespace
 
 std::string usageLine() {
-    return "Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --dump [OPTION]... FILE";
+    return "Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --dump [OPTIONS] FILE";
 }
 
 Options readOptions(const std::vector<std::string>& arguments, const PathProbe& probe) {
