@@ -3,6 +3,7 @@
 // when asked.
 #include "startup/dump.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -123,12 +124,12 @@ int runDump(const DumpRequest& request) {
     RunState state;
     state.inName = request.name;
     if (request.name.find_first_of("*?") != std::string::npos) state.literalInName = request.name;
-    if (namesStandardInput(request.name)) {
-        state.standardInputData = true;
-        state.standardInputFd = ::dup(STDIN_FILENO);
-    }
     try {
-        InputFile input = openInputNamed(state, request.name);
+        // Standard input is the data, whatever it is (a terminal too: no key is read).
+        const bool standardInput = namesStandardInput(request.name);
+        const int in = standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+        if (standardInput && in < 0) throw FileError(std::string("open: ") + std::strerror(errno), errno);
+        InputFile input = standardInput ? InputFile::adopt(FileHandle(in)) : openInputNamed(state, request.name);
         if (input.sequential() || input.length() == 0) input = viewableCopy(input);
         state.fileLength = input.length();
         state.files.input = std::move(input);

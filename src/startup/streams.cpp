@@ -188,6 +188,10 @@ InputFile openInputNamed(RunState& state, const std::string& name) {
         if (state.standardInputFd < 0) {
             throw FileError("open: standard input is read as another file, or cannot be read", EBADF);
         }
+        // The terminal whose keys the screen takes cannot be its data as well.
+        if (::isatty(state.standardInputFd) && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+            throw FileError("open: standard input is the terminal, which gives the keys", ENOTTY);
+        }
         return InputFile::adopt(FileHandle(std::exchange(state.standardInputFd, -1)));
     }
     const std::string path = pathOf(state, name);

@@ -42,6 +42,12 @@ tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "a pipe in the viewer: exit status after Q, expected 0"
 tmux_expect_restored_terminal
 
+# Standard input the terminal itself: it gives the keys, so it is not the data too.
+restart "$bin" -
+[ "$(tmux_wait_exit)" = 1 ] || fail "- with the terminal as standard input: exit status, expected 1"
+tmux_wait_for "Unable to Open Input File -"
+tmux_wait_for "trelvix: -: open: standard input is the terminal, which gives the keys"
+
 # A FIFO nobody writes: the viewer waits for its writer; Ctrl+C ends the wait.
 restart "$bin" in.fifo
 sleep 0.5
