@@ -138,8 +138,8 @@ HandOver inputStage(RunState& state, Console& console) { return nameStage(inputN
 HandOver definitionStage(RunState& state, Console& console) { return nameStage(definitionNames, state, console); }
 
 HandOver outputStage(RunState& state, Console& console) {
-    if (state.standardInputData && (!state.outGiven || !state.parseWanted)) {
-        cannotAsk(console, "trelvix: no Output File named with /P");
+    if (state.standardInputData && !(state.outGiven && state.parseWanted)) {
+        cannotAsk(console, state.outGiven ? "trelvix: no /P to answer Parse File (Y/N)?" : "trelvix: no Output File named");
     }
     if (!state.outGiven) {
         state.outName = console.promptLine("Output File >");
