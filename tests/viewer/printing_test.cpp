@@ -527,8 +527,8 @@ TEST(Printing, FailedPrinterCommandLosesTheListingAtOnce) {
         rig.steps.clearLastingNotice();
         EXPECT_EQ(rig.row(25), blanks(80));
         // Where nobody sees row 25, the transcript says it.
-        const bool told = rig.display.transcript.find("Printer failed: |lp: exited with status 1: lp: no destination\n") !=
-                          std::string::npos;
+        const std::string reason = "Printer failed: |lp: exited with status 1: lp: no destination\n";
+        const bool told = rig.display.transcript.find(reason) != std::string::npos;
         EXPECT_EQ(told, scripted);
         const std::string line = "trelvix: printer: |lp: exited with status 1\n";
         if (scripted) {
