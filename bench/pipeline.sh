@@ -9,7 +9,8 @@
 # The cats that feed and drain the pipes run on FEED_CORES (by default the same cores, so that
 # the pipe's whole cost is inside the pinned set; FEED_CORES=all leaves them unpinned).
 # Targets: T1 pipe-to-pipe within 1.1x the time of T1 file-to-file, and ahead of sed on the same
-# pipe by at least half the lead it has from file to file.
+# pipe by at least half the lead it has from file to file. Beside them, the floor the pipes set:
+# the same pipeline with a table without pairs, which only copies.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,7 +34,7 @@ export LC_ALL=C
 
 file_run() { "${pin[@]}" "$trelvix" TEXT.DAT /D:T1.DEF /O:FILE.OUT /P </dev/null >/dev/null 2>&1; }
 pipe_run() {
-    "${feed[@]}" cat TEXT.DAT | "${pin[@]}" "$trelvix" - /D:T1.DEF /O:- /P 2>/dev/null | "${feed[@]}" cat >"$1"
+    "${feed[@]}" cat TEXT.DAT | "${pin[@]}" "$trelvix" - "/D:${2:-T1}.DEF" /O:- /P 2>/dev/null | "${feed[@]}" cat >"$1"
 }
 sed_file_run() { "${pin[@]}" "${sed_t1[@]}" <TEXT.DAT >SED.OUT; }
 sed_pipe_run() { "${feed[@]}" cat TEXT.DAT | "${pin[@]}" "${sed_t1[@]}" | "${feed[@]}" cat >"$1"; }
@@ -62,6 +63,7 @@ for ((round = 0; round < rounds; round++)); do
     timed pipe pipe_run /dev/null
     timed sedfile sed_file_run
     timed sedpipe sed_pipe_run /dev/null
+    timed copy pipe_run /dev/null T0EMPTY
 done
 
 # summary NAME: median (min-max) in seconds; median NAME: the median alone.
@@ -76,15 +78,18 @@ bytes=$(stat -c %s TEXT.DAT)
 echo "== T1 four pairs on ${size_mb} MiB of text, $rounds interleaved rounds on cores $cores (the cats on $feed_cores)"
 printf '%-34s %s, %.0f MiB/s\n' "trelvix file to file:" "$(summary file)" "$(awk -v b="$bytes" -v t="$(median file)" 'BEGIN { print b / t / 1048576 }')"
 printf '%-34s %s, %.0f MiB/s\n' "trelvix - to - (cat | . | cat):" "$(summary pipe)" "$(awk -v b="$bytes" -v t="$(median pipe)" 'BEGIN { print b / t / 1048576 }')"
+printf '%-34s %s\n' "the same pipes, copying only:" "$(summary copy)"
 printf '%-34s %s\n' "sed file to file:" "$(summary sedfile)"
 printf '%-34s %s\n' "sed (cat | sed | cat):" "$(summary sedpipe)"
 echo "   (sed's output is the same as the translator's: $same_as_sed)"
 pipe_over_file=$(ratios pipe file)
 file_lead=$(ratios sedfile file)
 pipe_lead=$(ratios sedpipe pipe)
+pipe_over_copy=$(ratios pipe copy)
 awk -v p="${pipe_over_file%% *}" -v f="${file_lead%% *}" -v q="${pipe_lead%% *}" \
-    -v pr="$pipe_over_file" -v fr="$file_lead" -v qr="$pipe_lead" 'BEGIN {
+    -v pr="$pipe_over_file" -v fr="$file_lead" -v qr="$pipe_lead" -v cr="$pipe_over_copy" 'BEGIN {
     printf "pipe time / file time:                 %s  (target <= 1.10: %s)\n", pr, (p <= 1.10 ? "met" : "MISSED")
+    printf "pipe time / the pipes copying only:    %s\n", cr
     printf "sed / trelvix, file to file:           %s\n", fr
     printf "sed / trelvix, on the pipe:            %s  (target >= %.2f, half the file lead: %s)\n", qr, f / 2,
         (q >= f / 2 ? "met" : "MISSED")
