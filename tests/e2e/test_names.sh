@@ -93,6 +93,7 @@ printf 'PARSE\r\n/"E" , /"3"\r\nEND\r\n' >cased/e.def
 mkdir -p Mixed/Dir
 cp sub/sample.bin Mixed/Dir/Sample.Bin
 cp sub/sample.bin 'odd*name?.bin'
+# shellcheck disable=SC2018,SC2019  # the letters a to z, as the file-name layer folds them
 upper_tmp=$(tr 'a-z' 'A-Z' <<<"${tmp#/}")
 cases=(
     "SUB/SAMPLE.BIN|Q|Input File = SUB/SAMPLE.BIN"

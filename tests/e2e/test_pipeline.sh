@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2002  # cat into the program: a real pipe is the point
 # The translator as a filter, with real pipes: "-" (a pipe, a FIFO, /dev/fd/N of a process
 # substitution, /dev/stdin) as the input and "-" (or /dev/stdout) as the output, compared byte
 # for byte with the translation of the same file into a file; the banner and the messages on
