@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Viewer benchmarks, run by hand (not a test): CPU time and peak memory of single pages of a
 # sparse 8 GiB file, the record view's screens beside the hex page's, the speed of the F listing
-# of a 64 MiB file against `xxd -c 19` dumping it, the processor time the viewer takes while it
-# waits for a key, and the start-up against xxd.
+# of a 64 MiB file against `xxd -c 19` dumping it, --dump of the same file against xxd, a find
+# over an 8 GiB hole against grep, the processor time the viewer takes while it waits for a key,
+# and the start-up against xxd.
 #   [BENCH_CORES=7,8] [ROUNDS=7] [BASE=path/to/older/trelvix] bash bench/viewer.sh [path/to/trelvix]
+# (the --dump and find sections pin to BENCH_CORES, or to cores 6 and 7 when it is not set)
 #   ONLY_STARTUP=1 bash bench/viewer.sh [path/to/trelvix]   (the start-up figure alone)
 set -euo pipefail
 
@@ -292,6 +294,65 @@ echo "F to ${listing_sinks[1]}: ${pcpu} ms CPU, ${prss} KiB max RSS"
 rm -f new.out base.out xxd.out LISTING.BIN
 [[ -z "$listing_shm" ]] || rm -rf "$listing_shm"
 # ---- end of the F listing section ----
+
+# ---- --dump against xxd -c 19 (self-contained section) ----
+# Wall time of `trelvix --dump` of 64 MiB against `xxd -c 19`, each to a file in memory
+# (/dev/shm, when it is there) and to /dev/null: ROUNDS interleaved rounds (A B A B), pinned.
+# Ratios are xxd's time over trelvix's per round (the target: at least 3).
+dump_pin=(taskset -c "${BENCH_CORES:-6,7}")
+"${dump_pin[@]}" true 2>/dev/null || dump_pin=()
+dump_dir=$work
+[[ -d /dev/shm && -w /dev/shm ]] && dump_dir=$(mktemp -d /dev/shm/trelvix-dump.XXXXXX)
+head -c 64M /dev/urandom >DUMP.BIN
+rm -f dump.* dxxd.*
+for ((round = 0; round < listing_rounds; round++)); do
+    for sink in memory null; do
+        # A file made anew each time (freeing the last one's pages is not the run's work).
+        out=/dev/null
+        [[ $sink == memory ]] && out=$dump_dir/dump.out && rm -f "$out"
+        "${dump_pin[@]}" ./runstat /dev/null "$out" "$trelvix" --dump DUMP.BIN | awk '{ print $3 }' >>"dump.$sink"
+        [[ $sink == memory ]] && out=$dump_dir/xxd.out && rm -f "$out"
+        "${dump_pin[@]}" ./runstat DUMP.BIN "$out" "$xxd" -c 19 | awk '{ print $3 }' >>"dxxd.$sink"
+    done
+done
+dumped=$(stat -c %s "$dump_dir/dump.out")
+grep -q $'\f' "$dump_dir/dump.out" && { echo "the dump holds a form feed"; exit 1; }
+echo "== --dump of 64 MiB ($dumped bytes) against xxd -c 19: $listing_rounds interleaved rounds" \
+    "on cores ${BENCH_CORES:-6,7}"
+for sink in memory null; do
+    printf '%-8s trelvix %5s ms, xxd %5s ms: xxd time / trelvix time %s (target >= 3)\n' "$sink:" \
+        "$(median_ms "dump.$sink")" "$(median_ms "dxxd.$sink")" "$(ratios "dxxd.$sink" "dump.$sink")"
+done
+[[ $dump_dir == "$work" ]] || rm -rf "$dump_dir"
+rm -f DUMP.BIN
+# ---- end of the --dump section ----
+
+# ---- a find over an 8 GiB hole (self-contained section) ----
+# An 8 GiB file that is all hole but its last KiB, which holds NEEDLE: "/" finds it (and a
+# pattern it lacks is Not Found) without reading the hole; grep -c -F on the same file beside
+# it. Wall time of ROUNDS runs each, interleaved, pinned: median (min-max). Target: under 0.1 s.
+truncate -s 8G hole.bin
+{ head -c 500 /dev/zero | tr '\0' 'x'; printf 'NEEDLE'; head -c 518 /dev/zero | tr '\0' 'y'; } >hole.tail
+dd if=hole.tail of=hole.bin bs=1024 seek=$((8 * 1024 * 1024 - 1)) conv=notrunc status=none
+printf '/NEEDLE\nQ' >keys.needle
+printf '/NOSUCHTHING\nQ' >keys.absent
+rm -f hfound.times habsent.times hgrep.times
+for ((round = 0; round < listing_rounds; round++)); do
+    "${dump_pin[@]}" ./runstat keys.needle hole.out "$trelvix" hole.bin | awk '{ print $3 }' >>hfound.times
+    grep -q 'Starting Byte =  8589934069 ' hole.out || { echo "the find in the hole did not land on NEEDLE"; exit 1; }
+    "${dump_pin[@]}" ./runstat keys.absent hole.out "$trelvix" hole.bin | awk '{ print $3 }' >>habsent.times
+    grep -qx 'Not Found' hole.out || { echo "the find of an absent pattern found something"; exit 1; }
+    "${dump_pin[@]}" ./runstat /dev/null grep.out "$(command -v grep)" -c -F NEEDLE hole.bin | awk '{ print $3 }' >>hgrep.times
+done
+[[ $(cat grep.out) == 1 ]] || { echo "grep -c counts $(cat grep.out) lines with NEEDLE, expected 1"; exit 1; }
+# spread FILE: median (min-max) in seconds of microsecond times.
+spread() { sort -n "$1" | awk '{ t[NR] = $1 / 1e6 } END { printf "%.4f s (%.4f-%.4f)", (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2), t[1], t[NR] }'; }
+echo "== a find over an 8 GiB hole (the match in its last KiB), $listing_rounds interleaved runs each"
+echo "/NEEDLE found at byte 8589934069:  $(spread hfound.times)  (whole run: start, find, Q; target < 0.1 s)"
+echo "/NOSUCHTHING not found:           $(spread habsent.times)"
+echo "grep -c -F NEEDLE:                $(spread hgrep.times)"
+rm -f hole.bin hole.tail hole.out grep.out
+# ---- end of the find section ----
 
 echo "== idle CPU while waiting for a key (2 s)"
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -398,6 +398,11 @@ std::string Console::replaceNoticeRow(std::string_view text) {
     return was;
 }
 
+void Console::transcribeLine(std::string_view text) {
+    for (unsigned char c : text) display_.transcribeChar(c);
+    display_.transcribeLineEnd();
+}
+
 void Console::setPrinterWidth(int width) {
     assert(width >= 1 && width <= unlimitedPrinterWidth);
     printerWidth_ = width;

@@ -61,6 +61,9 @@ public:
     // the failing work up.
     bool escapeDuringRetry(int milliseconds = retryPauseMilliseconds);
     bool scripted() const;
+    // Ctrl+C where a key of its own ends the program (the viewer's key loop): "*Break*" and
+    // the end of the program, as Ctrl+C in the line editor.
+    [[noreturn]] void breakOff();
 
     // The printer: each call is one item of the printer rules. The bytes are taken into the
     // channel's buffer, which never fails; printerDeliver hands them to the printer.
@@ -107,6 +110,9 @@ public:
     // Row 25 as a notice line, outside every window rule: the text cut at column 80, the
     // cursor and the transcript untouched. Returns the row as it was, to be put back.
     std::string replaceNoticeRow(std::string_view text);
+    // A line for the transcript alone (stream mode), of what the screen shows outside the
+    // written text, such as a notice on row 25; the screen model is untouched.
+    void transcribeLine(std::string_view text);
 
     const Screen& screen() const { return screen_; }
 
@@ -127,8 +133,6 @@ private:
     std::int64_t promptNumber(std::string_view prompt, NumberWidth width);
     // The refusal of a reply: an empty row, "Overflow" when it is one, "Redo from start".
     void redoFromStart(bool overflow);
-    // Ctrl+C, Ctrl+Break, or the end of the input: "*Break*" and the end of the program.
-    [[noreturn]] void breakOff();
     Key checkBreak(Key key);
     void lineEnd();
     void sendToPrinter(const PrinterLayout& out);

@@ -9,6 +9,8 @@
 
 // The status of every end with "*Break*": the work was not done.
 constexpr int breakStatus = 130;
+// What a shell shows for a process ended by SIGPIPE: the status of an end at a closed pipe.
+constexpr int closedPipeStatus = 141;
 
 struct ProgramEnd {
     int status = 0;

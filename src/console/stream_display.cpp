@@ -21,12 +21,11 @@ namespace {
 
 constexpr std::size_t outputFlushSize = 64 * 1024;
 constexpr std::size_t inputChunk = 4096;
-constexpr int closedPipeStatus = 141;  // what a shell shows for a process ended by SIGPIPE
 
 }  // namespace
 
-StreamDisplay::StreamDisplay(int inputFd, int outputFd, SignalWatch* signals)
-    : inputFd_(inputFd), outputFd_(outputFd), signals_(signals) {}
+StreamDisplay::StreamDisplay(int inputFd, int outputFd, SignalWatch* signals, std::string outputName)
+    : inputFd_(inputFd), outputFd_(outputFd), outputName_(std::move(outputName)), signals_(signals) {}
 
 StreamDisplay::~StreamDisplay() { flushOutput(); }
 
@@ -68,7 +67,7 @@ ProgramEnd StreamDisplay::outputFailureEnd(ProgramEnd end) const {
     // Any other failure loses the transcript, which is the program's output: say so.
     end.status = 1;
     if (!end.diagnostic.empty()) end.diagnostic += '\n';
-    end.diagnostic += std::string("Unable to write standard output: ") + std::strerror(outputError_);
+    end.diagnostic += "trelvix: Unable to write " + outputName_ + ": " + std::strerror(outputError_);
     return end;
 }
 

@@ -14,7 +14,9 @@ class SignalWatch;
 
 class StreamDisplay : public Display {
 public:
-    StreamDisplay(int inputFd, int outputFd, SignalWatch* signals = nullptr);
+    // outputName is what a failure to write the transcript calls its descriptor.
+    StreamDisplay(int inputFd, int outputFd, SignalWatch* signals = nullptr,
+                  std::string outputName = "standard output");
     ~StreamDisplay() override;
 
     void transcribeChar(unsigned char c) override;
@@ -48,6 +50,7 @@ private:
 
     int inputFd_;
     int outputFd_;
+    std::string outputName_;
     SignalWatch* signals_;
     std::string output_;
     std::string input_;  // bytes read but not yet taken as keys

@@ -44,6 +44,41 @@ void takeSwitchName(const std::string& token, bool& given, std::string& name) {
     name = token.substr(3);
 }
 
+// A switch as classifyTokens takes it: "/D:" or "/O:" with anything after, or "/P" alone.
+bool isWellFormedSwitch(std::string_view token) {
+    const std::string head = upperCasedText(token.substr(0, 2));
+    if (head == "/D" || head == "/O") return token.size() >= 3 && token[2] == ':';
+    return head == "/P" && token.size() == 2;
+}
+
+bool isSwitchHead(std::string_view token) {
+    const std::string head = upperCasedText(token.substr(0, 2));
+    return head == "/D" || head == "/O" || head == "/P";
+}
+
+// The split of one argument obeys the rules on its own: at most one name, every switch well
+// formed. (Switches given twice are found by the classification.)
+bool splitIsSound(const std::vector<std::string>& parts) {
+    int names = 0;
+    for (const std::string& part : parts) {
+        if (!isSwitchHead(part)) {
+            ++names;
+        } else if (!isWellFormedSwitch(part)) {
+            return false;
+        }
+    }
+    return names <= 1;
+}
+
+// A text that can only be meant as a path: no blank (blanks separate the parts of a command
+// line written in one piece), a "/" after the first character, and no switch among its parts.
+bool looksLikePath(const std::string& text) {
+    if (text.find(' ') != std::string::npos || text.find('/', 1) == std::string::npos) return false;
+    for (const std::string& part : splitCommandTail(text))
+        if (isWellFormedSwitch(part)) return false;
+    return true;
+}
+
 void append(std::vector<CommandToken>& tokens, CommandToken token) {
     if (tokens.size() == tokenRoom) throw CommandLineError("more than five tokens");
     tokens.push_back(std::move(token));
@@ -82,7 +117,21 @@ std::vector<CommandToken> splitArguments(const std::vector<std::string>& argumen
         } else if (isWholeSwitch(argument, probe)) {
             append(tokens, {argument, false});
         } else {
-            for (std::string& token : splitCommandTail(argument)) append(tokens, {std::move(token), false});
+            std::vector<std::string> parts = splitCommandTail(argument);
+            if (!splitIsSound(parts)) {
+                // The switches at the end, and the text before them without its blanks.
+                std::size_t first = parts.size();
+                while (first > 0 && isWellFormedSwitch(parts[first - 1])) --first;
+                std::size_t cut = argument.size();
+                for (std::size_t i = parts.size(); i > first; --i) cut = argument.rfind(parts[i - 1], cut - 1);
+                std::string prefix = argument.substr(0, cut);
+                prefix.erase(prefix.find_last_not_of(' ') + 1);
+                if (!prefix.empty() && (looksLikePath(prefix) || probe(prefix) != PathKind::none)) {
+                    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(first));
+                    append(tokens, {prefix, true});
+                }
+            }
+            for (std::string& token : parts) append(tokens, {std::move(token), false});
         }
     }
     return tokens;

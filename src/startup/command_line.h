@@ -24,7 +24,7 @@ using PathProbe = std::function<PathKind(const std::string& path)>;
 
 struct CommandToken {
     std::string text;
-    bool path = false;  // a whole argument naming an existing entry: the input name, never a switch
+    bool path = false;  // a whole argument (or its part before switches) taken as a path: the input name
     friend bool operator==(const CommandToken&, const CommandToken&) = default;
 };
 
@@ -39,8 +39,12 @@ std::vector<std::string> splitCommandTail(std::string_view tail);
 // The tokens of the arguments, each argument looked at on its own: one that holds "/" or a
 // blank and names an existing entry is one path token (unless it is "/P"); "/D:" or "/O:"
 // followed by an existing entry or a new entry of an existing directory is one token; every
-// other argument is split by splitCommandTail. Case is kept. Throws CommandLineError at a
-// sixth token.
+// other argument is split by splitCommandTail, unless that split breaks a rule of its own (two
+// names, a malformed switch) where a path was meant: then the part before the switches at its
+// end (all of it when there are none) is one path token when it names an existing entry or
+// looks like a Linux path (no blank, a "/" after its first character, no switch in it), so
+// that `sub/data.bin/P` is `sub/data.bin /P` and `./typo.bin` is a name that is not found.
+// Case is kept. Throws CommandLineError at a sixth token.
 std::vector<CommandToken> splitArguments(const std::vector<std::string>& arguments, const PathProbe& probe);
 
 // Sets inName/inGiven, defName/defGiven, outName/outGiven and parseWanted from the tokens in

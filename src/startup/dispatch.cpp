@@ -12,8 +12,8 @@
 #include "definition/definition.h"
 #include "definition/definition_error.h"
 #include "definition/find_reply_reader.h"
-#include "startup/dos_names.h"
 #include "startup/prompts.h"
+#include "startup/streams.h"
 #include "state/run_state.h"
 #include "translator/translator.h"
 #include "viewer/viewer.h"
@@ -62,6 +62,7 @@ HandOver openFailure(const FileKind& kind, const std::string& name, bool fromDef
         console.writeLine("from Definition File");
         endProgram(1);
     }
+    if (state.standardInputData) endProgram(1);  // no menu reads a stream of data
     state.retryStage = kind.stage;
     return openFailureMenu(kind, state, console);
 }
@@ -90,6 +91,7 @@ std::string placeAndCause(const DefinitionFileError& e) {
 // The viewer needs file 1; without it (only an output name was known) there is nothing to show.
 [[noreturn]] void startViewing(RunState& state, Console& console, const Phases& phases) {
     if (!state.files.input) noInputFile(console);
+    makeViewable(state, console);
     phases.startViewer(state, console);
     returned("the viewer");
 }
@@ -132,7 +134,7 @@ HandOver openFiles(HandOver entry, RunState& state, Console& console, const Phas
         if (!state.inGiven && !state.defGiven && !state.outGiven) endProgram();
         if (state.inGiven && !state.files.input) {
             try {
-                state.files.input = InputFile::open(resolveDosName(state.inName));
+                state.files.input = openInputNamed(state, state.inName);
             } catch (const std::exception& e) {
                 return openFailure(inputKind, state.inName, state.inFromDefinition, e, state, console);
             }
@@ -140,14 +142,14 @@ HandOver openFiles(HandOver entry, RunState& state, Console& console, const Phas
     }
     if (entry != HandOver::openFromOutput && state.defGiven && !state.files.definition) {
         try {
-            state.files.definition = InputFile::open(resolveDosName(state.defName));
+            state.files.definition = openInputNamed(state, state.defName);
         } catch (const std::exception& e) {
             return openFailure(definitionKind, state.defName, false, e, state, console);
         }
     }
     if (state.outGiven && !state.files.output) {
         try {
-            state.files.output = OutputFile::open(resolveDosName(state.outName));
+            state.files.output = openOutputNamed(state, state.outName);
         } catch (const std::exception& e) {
             return openFailure(outputKind, state.outName, state.outFromDefinition, e, state, console);
         }
@@ -201,6 +203,7 @@ void chooseWork(RunState& state, Console& console, const Phases& phases) {
         console.writeLine("No Output File");
         endProgram(1);
     }
+    interruptOnCtrlC(*state.files.input, console);
     phases.translate(state, console);
     returned("the translator");
 }

@@ -1,7 +1,8 @@
-// Program entry: --help and --version, the choice of display (terminal or stream), the console
-// and the one RunState, and the end of the program mapped to its exit status. The terminating
-// signals are watched for the whole run: the terminal display keeps its own watch, stream mode
-// gets one here.
+// Program entry: the options (--help, --version, --dump and the usage errors), the standard
+// streams named as files, the choice of display (terminal or stream), the console and the one
+// RunState, and the end of the program mapped to its exit status. The terminating signals are
+// watched for the whole run: the terminal display keeps its own watch, stream mode gets one
+// here.
 #include <unistd.h>
 
 #include <clocale>
@@ -21,8 +22,11 @@
 #include "console/signals.h"
 #include "console/stream_display.h"
 #include "state/run_state.h"
+#include "startup/dump.h"
 #include "startup/linux_path.h"
+#include "startup/options.h"
 #include "startup/startup.h"
+#include "startup/streams.h"
 #include "startup/usage.h"
 
 namespace {
@@ -36,9 +40,10 @@ int internalError(const char* what) {
 
 // Terminal mode when both ends are terminals and the terminal can be set up, else stream mode,
 // with `signals` made for it (left empty, signals then end the process as usual, when no pipe
-// can be had).
-std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
-    if (::isatty(0) && ::isatty(1)) {
+// can be had). When standard output carries the translation, stream mode writes to standard
+// error, which has taken standard output's place.
+std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals, const StandardStreamRoles& roles) {
+    if (!roles.outputData && ::isatty(0) && ::isatty(1)) {
         std::string why;
         if (auto display = CursesDisplay::open(why)) return display;
         std::fprintf(stderr, "trelvix: %s; using stream mode\n", why.c_str());
@@ -48,7 +53,8 @@ std::unique_ptr<Display> chooseDisplay(std::unique_ptr<SignalWatch>& signals) {
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "trelvix: cannot watch for signals: %s\n", error.what());
     }
-    return std::make_unique<StreamDisplay>(0, 1, signals.get());
+    return std::make_unique<StreamDisplay>(0, 1, signals.get(),
+                                           roles.outputData ? "standard error" : "standard output");
 }
 
 // The end of the printer: the file is closed with only what goes without waiting (what it has
@@ -67,17 +73,19 @@ void closePrinter(PrinterChannel& printer, Console& console) {
 // display's finish (or, when the display itself failed to come up, its destructor), so the
 // terminal is given back whatever happened.
 int runProgram(const std::vector<std::string>& arguments) {
+    RunState state;
+    const StandardStreamRoles roles = standardStreamRoles(arguments, namedPathKind);
+    takeStandardStreams(roles, state);
     std::unique_ptr<SignalWatch> streamSignals;  // outlives the display that reads it
-    std::unique_ptr<Display> display = chooseDisplay(streamSignals);
+    std::unique_ptr<Display> display = chooseDisplay(streamSignals, roles);
     std::unique_ptr<PrinterChannel> printer = makePrinterChannel(std::getenv("TRELVIX_PRINTER"));
     Console console(*display, *printer);
     std::string complaint;
     console.setPrinterPatience(
         printerPatienceFrom(std::getenv("TRELVIX_PRINTER_TIMEOUT"), Console::defaultPrinterPatience, complaint));
     if (!complaint.empty()) console.reportAfterRestore("trelvix: " + complaint);
-    RunState state;
     try {
-        startProgram(state, console, arguments, linuxPathKind, std::getenv("DEFPATH"), programPhases());
+        startProgram(state, console, arguments, namedPathKind, std::getenv("DEFPATH"), programPhases());
     } catch (const ProgramEnd& caught) {
         state.files.closeAll();
         closePrinter(*printer, console);
@@ -99,10 +107,17 @@ int runProgram(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
-        std::fputs((arguments[0] == "--help" ? usageText() : versionText()).c_str(), stdout);
+    const Options options = readOptions(std::vector<std::string>(argv + 1, argv + argc), namedPathKind);
+    switch (options.action) {
+    case Options::Action::help:
+    case Options::Action::version:
+        std::fputs((options.action == Options::Action::help ? usageText() : versionText()).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    case Options::Action::usageError:
+        std::fprintf(stderr, "trelvix: %s\n%s\n", options.complaint.c_str(), usageLine().c_str());
+        return usageErrorStatus;
+    default:
+        break;
     }
     std::signal(SIGPIPE, SIG_IGN);
     // A write beyond the file-size limit (ulimit -f) is then a failed write with its reason
@@ -114,7 +129,8 @@ int main(int argc, char** argv) {
     // every start.
     std::setlocale(LC_MESSAGES, "");
     try {
-        return runProgram(arguments);
+        if (options.action == Options::Action::dump) return runDump(options.dump);
+        return runProgram(options.arguments);
     } catch (const std::exception& e) {
         // Setting up failed (no memory for the display, say): its destructors have run.
         return internalError(e.what());

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "startup/dos_names.h"
+#include "startup/streams.h"
 #include "state/run_state.h"
 
 namespace {
@@ -53,12 +54,13 @@ std::optional<HandOver> notFoundMenu(RunState& state, Console& console) {
 
 void checkInputExists(RunState& state) {
     if (!state.inGiven) return;
-    state.inNotFound = !dosFileExists(state.inName);
+    const bool literal = !state.literalInName.empty() && state.inName == state.literalInName;
+    state.inNotFound = !literal && !namesStream(state, state.inName) && !dosFileExists(state.inName);
 }
 
 void checkDefinitionExists(RunState& state) {
     if (!state.defGiven) return;
-    if (dosFileExists(state.defName)) {
+    if (namesStream(state, state.defName) || dosFileExists(state.defName)) {
         state.defNotFound = false;
         return;
     }
@@ -111,10 +113,12 @@ HandOver nameStage(const NameStage& stage, RunState& state, Console& console) {
         if (notFound) {
             console.writeText(std::string(stage.file) + " was not found-");
             console.writeLine(name);
+            if (state.standardInputData) cannotAsk(console, "trelvix: " + name + ": not found");
             if (auto next = notFoundMenu(state, console)) return *next;
         } else if (given) {
             break;
         }
+        if (state.standardInputData) cannotAsk(console, "trelvix: no " + std::string(stage.file) + " named");
         name = console.promptLine(std::string(stage.file) + " >");
         given = false;
         if (name.empty()) {
@@ -134,6 +138,9 @@ HandOver inputStage(RunState& state, Console& console) { return nameStage(inputN
 HandOver definitionStage(RunState& state, Console& console) { return nameStage(definitionNames, state, console); }
 
 HandOver outputStage(RunState& state, Console& console) {
+    if (state.standardInputData && !(state.outGiven && state.parseWanted)) {
+        cannotAsk(console, state.outGiven ? "trelvix: no /P to answer Parse File (Y/N)?" : "trelvix: no Output File named");
+    }
     if (!state.outGiven) {
         state.outName = console.promptLine("Output File >");
         if (state.outName.empty()) return HandOver::openFromInput;
@@ -143,6 +150,11 @@ HandOver outputStage(RunState& state, Console& console) {
     console.writeText("Parse File (Y/N)?");
     state.parseWanted = readChoice(console, "YN") == 'Y';
     return state.retryStage == RetryStage::output ? HandOver::openFromOutput : HandOver::openFromInput;
+}
+
+void cannotAsk(Console& console, std::string reason) {
+    console.reportAfterRestore(std::move(reason) + " (standard input carries data: nothing can be asked)");
+    endProgram(1);
 }
 
 char readChoice(Console& console, std::string_view letters) {

@@ -23,5 +23,8 @@ HandOver outputStage(RunState& state, Console& console);
 // Shows the cursor and reads keys until one, upper-cased, is among the letters; echoes it with a
 // line end and returns it. Other keys are ignored and not shown.
 char readChoice(Console& console, std::string_view letters);
+// Where standard input carries data no prompt or menu may read it: the end, status 1, with
+// the reason for standard error.
+[[noreturn]] void cannotAsk(Console& console, std::string reason);
 // Option A of either menu: every file closed, every name to be asked again.
 HandOver allNewNames(RunState& state);

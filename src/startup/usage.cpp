@@ -4,12 +4,14 @@
 
 std::string usageText()
 {
-    return R"(Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --help | --version
-Views FILE as pages of hex bytes and characters; with /P it translates FILE to
-OUTPUT by the substitutions of DEFINITION. Switches in any case; with no names
-it asks for them. Names keep the case typed, and paths work as in the shell:
-  trelvix ../data/x.bin /D:defs/conv.def /O:out/new.bin /P
-Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit
+    return R"(Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --dump [OPTIONS] FILE
+Views FILE as pages of hex bytes and characters; with /P translates it to
+OUTPUT by the substitutions of DEFINITION; asks for missing names. Switches in
+any case, names as in the shell; - is standard input, or as OUTPUT standard
+output (data only, the screen to stderr): cat x | trelvix - /D:c.def /O:- /P
+--dump: FILE as printed, LF line ends; --skip=N --length=N (bytes, or 0x hex),
+  --width=40-255 --sheet=20-255 --block=10-255 (W L P), --form-feeds, --crlf
+Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit   Ctrl+C end
   F print the file  R a range  S stop  L sheet length  P block lines  W width
   I values at the page start   D records of the RECORD layout (F1 for its keys)
   / ? find bytes forward or back (text, or /H1F/"PK" items)  N next  F1 keys
@@ -23,10 +25,8 @@ Definition file: text with CR LF line ends; each statement optional, once:
   PARSE, pair lines FROM , TO   e.g. /H0D/H0A , /"<BR>"/H0D/H0A   then END
     items /Hxx hex, /Dnnn decimal, /Bbbbbbbbb binary: one byte each;
     /"text" its characters (upper-cased); an empty TO (/"") deletes FROM
-Exit status: 0 done; 1 a definition file error, a file it names not opened,
-  "No Input File", "No Output File", a failed read or write while translating,
-  an output that is the input or definition file, a listing lost to a failing
-  printer; 130 *Break* (Ctrl+C, keys ran out); 141 pipe closed; 128+N signal N.
+Exit status: 0 done; 1 failed (a definition, open, read, write, lost listing);
+  2 bad option; 130 *Break* (Ctrl+C, no keys); 141 pipe closed; 128+N signal N
 )";
 }
 

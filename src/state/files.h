@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -53,17 +54,40 @@ class InputFile {
 public:
     // Opens an existing file read-only; throws FileError when it cannot.
     static InputFile open(const std::string& path);
+    // Opens a FIFO or a socket by its name without waiting for a writer: a stream, read once
+    // from its start. Throws FileError.
+    static InputFile openStream(const std::string& path);
+    // An open descriptor (standard input's data, say): read by position when the system can
+    // seek it (a regular file, a device), as a stream otherwise (a pipe, a terminal).
+    static InputFile adopt(FileHandle handle);
 
-    std::int64_t length() const;  // asks the system every time: the file may change
+    // The length now: the system is asked every time (the file may change). A stream's is the
+    // number of bytes read from it so far.
+    std::int64_t length() const;
     // Reads up to buffer.size() bytes from the 1-based position; returns how many were read
-    // (fewer only at the end of the file). Throws FileError when the read fails.
+    // (fewer only at the end of the file). A stream is read in order: the position is always
+    // the byte after the last one read. Throws FileError when the read fails, with EINTR when
+    // a terminating signal came while it waited.
     std::size_t readAt(std::int64_t position, std::span<unsigned char> buffer) const;
+    // True for a stream: no reads by position, no length before its end.
+    bool sequential() const { return sequential_; }
+    // Called about ten times a second while a read of a stream waits for its writer (it may
+    // throw to end the wait: the keys' Ctrl+C, say).
+    void whileWaiting(std::function<void()> hook) { waiting_ = std::move(hook); }
+    // The first byte at or after the 1-based position that is not in a hole of a sparse file:
+    // the position itself when the file system keeps no holes or cannot say, and length() + 1
+    // when only holes follow.
+    std::int64_t nextData(std::int64_t position) const;
     FileIdentity identity() const;
     int fd() const { return handle_.fd(); }
 
 private:
-    explicit InputFile(FileHandle handle) : handle_(std::move(handle)) {}
+    InputFile(FileHandle handle, bool sequential) : handle_(std::move(handle)), sequential_(sequential) {}
+    std::size_t readStream(std::span<unsigned char> buffer) const;
     FileHandle handle_;
+    bool sequential_ = false;
+    mutable std::int64_t streamRead_ = 0;  // bytes read from a stream
+    std::function<void()> waiting_;
 };
 
 class OutputFile {
@@ -73,6 +97,9 @@ public:
     static OutputFile open(const std::string& path);
     // Creates a file that does not exist yet; an existing one is left alone (FileError EEXIST).
     static OutputFile createNew(const std::string& path);
+    // A copy of standard output's descriptor, written from where it stands (what stood before
+    // stays); throws FileError when it cannot be looked at.
+    static OutputFile adoptStandardOutput(FileHandle handle);
 
     // Writes every byte at the current position (the first byte at first); throws FileError,
     // with EINTR when a terminating signal came while the write waited.
@@ -85,12 +112,18 @@ public:
     bool isRegular() const;
     // How many bytes were written.
     std::int64_t written() const { return written_; }
+    // True for standard output: a pipe closed by its reader ends the program as a closed
+    // transcript does.
+    bool standardOutput() const { return standardOutput_; }
     int fd() const { return handle_.fd(); }
 
 private:
-    explicit OutputFile(FileHandle handle) : handle_(std::move(handle)) {}
+    explicit OutputFile(FileHandle handle, std::int64_t start = 0, bool standardOutput = false)
+        : handle_(std::move(handle)), start_(start), standardOutput_(standardOutput) {}
     FileHandle handle_;
+    std::int64_t start_ = 0;  // where the first byte went: what stood before stays
     std::int64_t written_ = 0;
+    bool standardOutput_ = false;
 };
 
 // Files 1, 2 and 3, each open or not.

@@ -31,6 +31,17 @@ struct RunState {
     bool inNotFound = false;
     bool defNotFound = false;
     RetryStage retryStage = RetryStage::none;
+    // A command-line input name that holds "*" or "?" and names a regular file as written: while
+    // inName is this name, it is opened as written instead of read as a pattern.
+    std::string literalInName;
+
+    // Standard input and output named as files on the command line ("-", /dev/stdin,
+    // /dev/stdout). While standard input carries data no prompt or menu reads from it: a name
+    // that cannot be found or opened ends the program. The descriptors are copies of the two
+    // streams for the files that name them (-1 when not named; standard input's once taken).
+    bool standardInputData = false;
+    int standardInputFd = -1;
+    int standardOutputFd = -1;
 
     // The definition file.
     bool definitionRead = false;

@@ -3,7 +3,8 @@
 // more and the first block shows that it pays), then the output is cut after its last byte.
 // Refuses to overwrite its own input or its definition file. The input is read to the length it
 // had when the translation began: bytes added later are left out, and an input that ends before
-// that length is a failed read. A failed read or write ends the program with its message and
+// that length is a failed read. A stream (a pipe), and a file whose size says 0 but which holds
+// data (/proc), are read to their end. A failed read or write ends the program with its message and
 // status 1; a terminating signal, taken between blocks or when it cuts short a write that waits
 // (a pipe nobody reads), ends it with its message and status 128 + the signal. After either the
 // output is cut after what was written, so that it holds an exact beginning of the translation.
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <span>
 #include <string_view>
 
@@ -90,10 +92,19 @@ bool cutOutput(Console& console, OutputFile& output, const std::string& name) {
     endProgram(1);
 }
 
-// A write that a terminating signal cut short ends as the signal does.
+// A write that a terminating signal cut short ends as the signal does; standard output closed
+// by its reader ends quietly, as a closed pipe ends the rest of the program.
 [[noreturn]] void writeFailed(Console& console, OutputFile& output, const std::string& name, const FileError& error) {
     if (const int number = SignalWatch::pending(); number != 0) interrupted(console, output, name, number);
+    if (output.standardOutput() && error.error() == EPIPE) endProgram(closedPipeStatus);
     failedPartWay(console, writeFailure, name, error, output, name);
+}
+
+// A read that a terminating signal cut short (a pipe that waited for its writer) ends as the
+// signal does.
+[[noreturn]] void readFailed(Console& console, const FileError& error, const RunState& state, OutputFile& output) {
+    if (const int number = SignalWatch::pending(); number != 0) interrupted(console, output, state.outName, number);
+    failedPartWay(console, readFailure, state.inName, error, output, state.outName);
 }
 
 // The input ended before the length it had when the translation began.
@@ -101,6 +112,13 @@ FileError shrank(std::int64_t endedAt, std::int64_t length) {
     return FileError("read: the file shrank while it was read (it ended after byte " + std::to_string(endedAt) +
                          " of the " + std::to_string(length) + " it had at the start)",
                      0);
+}
+
+// An empty input is not translated: the output stays as it was opened.
+[[noreturn]] void noData(Console& console, const std::string& name) {
+    console.writeText("No Data in Input File ");
+    console.writeLine(name);
+    endProgram(0);
 }
 
 // The processors this process may run on.
@@ -128,10 +146,17 @@ void translate(RunState& state, Console& console) {
     } catch (const FileError& error) {
         failed(console, readFailure, state.inName, error);
     }
-    if (state.fileLength == 0) {
-        console.writeText("No Data in Input File ");
-        console.writeLine(state.inName);
-        endProgram(0);
+    // A stream (a pipe), and a file whose size says 0 but which holds data all the same
+    // (/proc, /sys), are read to their end: their length is known only then.
+    bool toTheEnd = input.sequential();
+    if (!toTheEnd && state.fileLength == 0) {
+        unsigned char first = 0;
+        try {
+            if (input.readAt(1, std::span(&first, 1)) == 0) noData(console, state.inName);
+        } catch (const FileError& error) {
+            failed(console, readFailure, state.inName, error);
+        }
+        toTheEnd = true;
     }
     if (sameAsInput) fail(console, "Output File is the Input File ", state.outName);
     if (sameAsDefinition) fail(console, "Output File is the Definition File ", state.outName);
@@ -142,36 +167,40 @@ void translate(RunState& state, Console& console) {
     // has pairs (else there is nothing to decide) and the process may use two processors or more:
     // one for this thread, which reads, copies and writes, the others for them.
     const int processors = processorsUsable();
-    const bool deciding = matcher.longest() > 0 &&
-                          state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize) &&
-                          processors > 1;
+    const bool longInput =
+        toTheEnd || state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize);
+    const bool deciding = matcher.longest() > 0 && longInput && processors > 1;
     const std::size_t deciders =
         std::min(StreamTranslator::mostDeciders, static_cast<std::size_t>(std::max(processors - 1, 1)));
     StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
                                 deciding ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one,
                                 deciders);
     const std::int64_t length = state.fileLength;
-    for (std::int64_t position = 1; position <= length;) {
+    for (std::int64_t position = 1; toTheEnd || position <= length;) {
         if (const int number = SignalWatch::pending(); number != 0) {
             interrupted(console, output, state.outName, number);
         }
         std::span<unsigned char> space = translator.space();
-        space = space.first(static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(space.size()), length - position + 1)));
+        if (!toTheEnd) {
+            space = space.first(static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(space.size()), length - position + 1)));
+        }
         std::size_t n = 0;
         try {
             n = input.readAt(position, space);
             // readAt fills the space unless the input has ended.
-            if (n < space.size()) throw shrank(position - 1 + static_cast<std::int64_t>(n), length);
+            if (n < space.size() && !toTheEnd) throw shrank(position - 1 + static_cast<std::int64_t>(n), length);
         } catch (const FileError& error) {
-            failedPartWay(console, readFailure, state.inName, error, output, state.outName);
+            readFailed(console, error, state, output);
         }
+        if (position == 1 && n == 0) noData(console, state.inName);
         position += static_cast<std::int64_t>(n);
         try {
             translator.commit(n);
         } catch (const FileError& error) {
             writeFailed(console, output, state.outName, error);
         }
+        if (n < space.size()) break;
     }
     try {
         translator.finish();

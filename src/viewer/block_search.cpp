@@ -11,6 +11,7 @@ BlockSearch::BlockSearch(const PatternScanner& scanner, SearchDirection directio
     const auto length = static_cast<std::int64_t>(scanner.pattern().size());
     blockSize = std::max(blockSize, scanner.pattern().size());
     blockStarts_ = static_cast<std::int64_t>(blockSize) - length + 1;
+    skipsHoles_ = std::any_of(scanner.pattern().begin(), scanner.pattern().end(), [](unsigned char b) { return b != 0; });
     const std::int64_t lastStart = fileLength - length + 1;  // the match must end in the file
     if (direction == SearchDirection::forward) {
         low_ = std::max<std::int64_t>(from, 1);

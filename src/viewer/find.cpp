@@ -68,9 +68,11 @@ FindResult Finder::search(const LastSearch& wanted, std::int64_t from) {
     ProgressRow pace(console_, steps_, "Searching...");
     try {
         while (search.status() == BlockSearch::Status::searching) {
-            search.step([&](std::int64_t position, std::span<unsigned char> bytes) {
-                steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, position, bytes); });
-            });
+            search.step(
+                [&](std::int64_t position, std::span<unsigned char> bytes) {
+                    steps_.run("reading the input file", [&] { readInputBytes(*state_.files.input, position, bytes); });
+                },
+                [&](std::int64_t position) { return state_.files.input->nextData(position); });
             if (pace.stopRequested(search.percentDone())) {
                 clearPromptRows(console_);
                 return {};

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "state/ascii_case.h"
 #include "console/console.h"
@@ -14,6 +16,19 @@
 namespace {
 
 constexpr std::string_view wayOut = " (Esc gives up)";
+
+// The text in at most `room` columns: cut at its last blank that leaves room for "..." after
+// it, so that no word is cut in two; a word longer than half the room (a long path) is cut
+// where the room ends.
+std::string fittedToRow(std::string text, std::size_t room) {
+    constexpr std::string_view more = "...";
+    if (text.size() <= room) return text;
+    const std::size_t most = room - more.size();
+    std::size_t cut = text.rfind(' ', most);
+    if (cut == std::string::npos || cut < room / 2) cut = most;
+    text.resize(cut);
+    return text + std::string(more);
+}
 
 // The failure's reason, with what a failed printer command last said.
 std::string reasonOf(const std::exception& failure) {
@@ -37,8 +52,7 @@ std::string failureRowText(std::string_view what, const std::exception& failure)
     text += ": " + reasonOf(failure);
     // The way out always shows: the reason is cut to leave room for it.
     const std::size_t room = static_cast<std::size_t>(Screen::columns) - wayOut.size();
-    if (text.size() > room) text.resize(room);
-    return text + std::string(wayOut);
+    return fittedToRow(std::move(text), room) + std::string(wayOut);
 }
 
 }  // namespace
@@ -49,7 +63,11 @@ bool StepRunner::givesUp(const Key& key, GiveUp giveUp) {
 }
 
 void StepRunner::abandon(std::string_view what, const std::exception& failure) {
-    if (dynamic_cast<const PrinterError*>(&failure) != nullptr) listingLost_ = true;
+    if (dynamic_cast<const PrinterError*>(&failure) != nullptr) {
+        listingLost_ = true;
+        // Where no screen is seen, the transcript says what row 25 would.
+        if (console_.scripted()) console_.transcribeLine("Printer failed: " + reasonOf(failure));
+    }
     report(what, failure);
     throw StepAbandoned{};
 }
@@ -86,7 +104,7 @@ void StepRunner::pauseAfter(std::string_view what, const std::exception& failure
     const auto* printer = dynamic_cast<const PrinterError*>(&failure);
     if (printer != nullptr && printer->endsListing()) {
         clearLastingNotice();
-        lasting_ = "Printer failed: " + reasonOf(failure);
+        lasting_ = fittedToRow("Printer failed: " + reasonOf(failure), static_cast<std::size_t>(Screen::columns));
         abandon(what, failure);
     }
     if (console_.scripted()) {

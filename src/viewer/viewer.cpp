@@ -47,6 +47,7 @@ public:
                 showStandingNote();
                 steps_.showLastingNotice();
                 const Key key = steps_.run("waiting for a key", [&] { return console_.readKey(); });
+                if (key == Key::character(code::ctrlC)) breakOff();
                 steps_.clearLastingNotice();
                 // A notice on rows 24 and 25 stays until the next key, which is then taken.
                 if (noticeShown_) clearPromptRows(console_);
@@ -177,6 +178,13 @@ private:
         console_.clearWindow();
         // A listing lost to a failing printer is work not done.
         endProgram(steps_.listingLost() ? 1 : 0);
+    }
+
+    // Ctrl+C ends the program as it does at a prompt; the screen is left as Q leaves it.
+    [[noreturn]] void breakOff() {
+        console_.resetScrollWindow();
+        console_.clearWindow();
+        console_.breakOff();
     }
 
     // True when the page is to be drawn again.

@@ -203,7 +203,7 @@ TEST(StreamDisplay, AFailedTranscriptChangesTheEndAtTheFinish) {
         const ProgramEnd end = display.settle(ProgramEnd{status, status == 1 ? "why" : ""});
         EXPECT_EQ(end.status, 1) << status;
         EXPECT_EQ(end.diagnostic, std::string(status == 1 ? "why\n" : "") +
-                                      "Unable to write standard output: No space left on device");
+                                      "trelvix: Unable to write standard output: No space left on device");
     }
     {
         // Nothing written, nothing to tell.

@@ -68,15 +68,27 @@ if [[ -n $unreadable ]]; then
     [[ ! -e x.out ]] || bad "unreadable input: an output file was made"
 fi
 
-# A directory or a FIFO as the input: neither is a file that can be read by position, so the
-# not-found menu, and the FIFO is never opened (an open would wait for a writer).
+# A directory as the input: not a file, so the not-found menu. A FIFO is a stream: it is opened
+# without waiting, and the viewer waits for its writer, for as long as a signal does not end
+# the wait.
 mkdir dir.bin
+run_keys 'Q' dir.bin
+expect_status "dir.bin as input" 0
+expect_line "dir.bin as input" "Input File was not found-dir.bin"
 mkfifo fifo.bin
-for name in dir.bin fifo.bin; do
-    run_keys 'Q' "$name"
-    expect_status "$name as input" 0
-    expect_line "$name as input" "Input File was not found-$name"
-done
+printf 'Q' >keys.txt
+"$bin" fifo.bin <keys.txt >out.txt 2>err.txt &
+reader=$!
+sleep 0.5
+kill -TERM "$reader"
+wait "$reader"
+rc=$?
+expect_status "fifo.bin without a writer, then SIGTERM" 143
+{ sleep 0.3; printf 'FIFO BYTES'; } >fifo.bin &
+run_keys 'Q' fifo.bin
+wait
+expect_status "fifo.bin with a writer" 0
+expect_text "fifo.bin with a writer" " 46 49 46 4F 20 42 59 54 45 53 " out.txt
 
 # An input that shrinks while the viewer shows it: the page that can no longer be read is
 # given up with a message, the viewer goes on taking keys and Q ends it normally.

@@ -87,9 +87,11 @@ translate_while() {
     local reader=$!
     "$bin" input.bin /D:x.def /O:out.fifo /P </dev/null >out.txt 2>err.txt 7>&- &
     local pid=$! i
-    # The program itself (not the shell that starts it, which still holds descriptor 7).
+    # Until the program itself holds the FIFO: the shell's child holds descriptor 7 (the
+    # FIFO) from the fork until its redirections, before the program runs in it.
     for ((i = 0; i < 200; i++)); do
-        [[ $(readlink /proc/"$pid"/exe) == "$bin" && $(readlink /proc/"$pid"/fd/* 2>/dev/null) == *out.fifo* ]] && break
+        [[ $(readlink /proc/"$pid"/exe 2>/dev/null) == "$bin" &&
+            $(readlink /proc/"$pid"/fd/* 2>/dev/null) == *out.fifo* ]] && break
         sleep 0.05
     done
     exec 7>&-

@@ -22,7 +22,8 @@ awk 'length($0) > 80 { printf "FAIL: --help line %d is %d columns: %s\n", NR, le
 LC_ALL=C grep -q $'[\t\r\x1b]' help.out && bad "--help output holds tabs, CRs or escape sequences"
 for word in '/D:' '/O:' '/P' 'DEFPATH' 'TRELVIX_PRINTER' 'LPT1.PRN' 'INFILE' 'OUTFILE' \
             'VIEWMODE' 'RECORD' 'PARSE' '/H' '/D' '/B' '/"' 'Home' 'PgDn' '130' '141' '128+N' \
-            'spooler job' 'Esc or S gives up'; do
+            'spooler job' 'Esc or S gives up' --dump --skip= --length= --width= --sheet= \
+            --block= --form-feeds --crlf '/O:-' 'Ctrl+C'; do
     grep -qF -- "$word" help.out || bad "--help does not mention $word"
 done
 grep -q '^Usage: trelvix ' help.out || bad "--help does not begin its usage line with 'Usage: trelvix '"
@@ -36,16 +37,28 @@ rc=$?
 printf 'Trelvix 1.10\n' >version.expected
 cmp -s version.out version.expected || { bad "--version output differs:"; od -c version.out | head -5; }
 
-# Only the exact words as the only argument: anything else is an ordinary
-# command line (here the banner and then the prompts, ended by the end of input).
-for args in '--help x' '--HELP' 'x --version'; do
+# Only the exact words as the only argument print the usage: --help or --version beside
+# anything else, and an option the program does not know, are refused with the usage line on
+# standard error and status 2, without the banner or a prompt.
+for args in '--help x' '--HELP' 'x --version' '--bogus' 'x --bogus /P'; do
     # shellcheck disable=SC2086
-    timeout 10 "$bin" $args </dev/null >other.out 2>&1
+    timeout 10 "$bin" $args </dev/null >other.out 2>other.err
     rc=$?
-    [ "$rc" -eq 124 ] && bad "'trelvix $args' did not end at the end of its input"
-    grep -q '^Usage: trelvix ' other.out && bad "'trelvix $args' printed the usage"
-    grep -q '^Trelvix 1.10$' other.out || bad "'trelvix $args' did not show the banner"
+    [ "$rc" -eq 2 ] || bad "'trelvix $args' exit status $rc, expected 2"
+    [ -s other.out ] && bad "'trelvix $args' wrote to stdout: $(head -3 other.out)"
+    grep -q '^Usage: trelvix ' other.err || bad "'trelvix $args' did not give the usage line on stderr"
+    grep -q '^trelvix: ' other.err || bad "'trelvix $args' did not say why on stderr"
 done
+# -h is --help, unless a file of that name exists: then it is that file.
+timeout 10 "$bin" -h </dev/null >h.out 2>&1
+cmp -s h.out help.out || bad "-h did not print the usage of --help"
+printf 'minus h' >-h
+printf 'Q' | timeout 10 "$bin" -h >h.out 2>&1
+grep -q '^Input File = -h$' h.out || bad "-h with a file of that name did not view it: $(head -8 h.out)"
+# A word beginning with -- that names a file is that file, as before.
+printf 'dashes' >--odd.bin
+printf 'Q' | timeout 10 "$bin" --odd.bin >odd.out 2>&1
+grep -q '^Input File = --odd.bin$' odd.out || bad "a file named --odd.bin was not viewed: $(head -8 odd.out)"
 
 [ "$fail" -eq 0 ] && echo "test_help: ok"
 exit "$fail"

@@ -34,7 +34,9 @@ awk 'length($0) > 80 { printf "FAIL: rendered line %d is %d columns\n", NR, leng
 grep -q -E '^ *trelvix +- ' "$tmp/text" || bad "the NAME section does not read 'trelvix - ...'"
 for word in '/D:' '/O:' '/P' '--help' '--version' DEFPATH TRELVIX_PRINTER LPT1.PRN \
             INFILE OUTFILE VIEWMODE RECORD PARSE '/Hxx' '/Dnnn' '/Bbbbbbbbb' '/"text"' \
-            Home End PgUp PgDn '130' '141' '128+N' 'Trelvix 1.10'; do
+            Home End PgUp PgDn '130' '141' '128+N' 'Trelvix 1.10' \
+            --dump --skip= --length= --width= --sheet= --block= --form-feeds --crlf \
+            /dev/stdin /dev/stdout TMPDIR Ctrl+C; do
     grep -qF -- "$word" "$tmp/text" || bad "the page does not mention $word"
 done
 

@@ -58,11 +58,11 @@ mkdir "my dir"
 cp sub/sample.bin "my dir/sample.bin"
 trelvix_in 'Q' "$tmp/my dir/sample.bin"
 check_page "absolute name with a blank" "$tmp/my dir/sample.bin"
-# A path that names nothing is split as before: two input names, an error, the prompts.
-trelvix_in '\n\n' sub/nosuch.bin
+# A path that names nothing is an input that is not found, as it is at the prompt.
+trelvix_in 'q' sub/nosuch.bin
 [ "$rc" -eq 0 ] || bad "missing path on the command line: exit status $rc"
-grep -q -x 'Errors in Command parameters' transcript \
-    || bad "missing path on the command line: no 'Errors in Command parameters'"
+grep -q -x 'Input File was not found-sub/nosuch.bin' transcript \
+    || bad "missing path on the command line: no 'Input File was not found-sub/nosuch.bin'"
 
 # /D: and /O: values holding "/": the definition is read from defs/, INFILE's SALES.DAT is
 # translated into out/res.txt, a new file of an existing directory.
@@ -86,6 +86,42 @@ printf 'PARSE\r\n/"E" , /"3"\r\nEND\r\n' >cased/e.def
 (cd cased && trelvix_in '' DATA.BIN /d:e.def /o:out.txt /p)
 [ "$(cat cased/out.txt 2>/dev/null)" = "UPP3R" ] || bad "/o:out.txt: out.txt holds '$(cat cased/out.txt 2>/dev/null)'"
 [ -e cased/OUT.TXT ] && bad "/o:out.txt: OUT.TXT was made"
+
+# The command line finds what the prompts find, and reports what they report: names found
+# whatever their case, paths that name nothing, a file whose name holds a wildcard, beside
+# the classic forms. Cases: arguments | keys | a line the transcript holds.
+mkdir -p Mixed/Dir
+cp sub/sample.bin Mixed/Dir/Sample.Bin
+cp sub/sample.bin 'odd*name?.bin'
+# shellcheck disable=SC2018,SC2019  # the letters a to z, as the file-name layer folds them
+upper_tmp=$(tr 'a-z' 'A-Z' <<<"${tmp#/}")
+cases=(
+    "SUB/SAMPLE.BIN|Q|Input File = SUB/SAMPLE.BIN"
+    "mixed/dir/sample.bin|Q|Input File = mixed/dir/sample.bin"
+    "MIXED\\DIR/SAMPLE.BIN|Q|Input File = MIXED\\DIR/SAMPLE.BIN"
+    "/$upper_tmp/SUB/SAMPLE.BIN|Q|Input File = /$upper_tmp/SUB/SAMPLE.BIN"
+    "sub/sample.bin/P|Q|Input File = sub/sample.bin"
+    "./typo.bin|q|Input File was not found-./typo.bin"
+    "sub/typo.bin|q|Input File was not found-sub/typo.bin"
+    "/nonexistent/Me/Data.Bin|q|Input File was not found-/nonexistent/Me/Data.Bin"
+    "odd*name?.bin|Q|Input File = odd*name?.bin"
+    "SAMPLE.BIN/P|q|Input File was not found-SAMPLE.BIN"
+    "A B|\n\n|Errors in Command parameters"
+)
+set -f  # the arguments are split into words, never expanded as patterns
+for case in "${cases[@]}"; do
+    IFS='|' read -r args keys line <<<"$case"
+    # shellcheck disable=SC2086  # words of arguments, as a shell splits them
+    trelvix_in "$keys" $args
+    [ "$rc" -eq 0 ] || bad "trelvix $args: exit status $rc"
+    grep -q -x -F -- "$line" transcript || { bad "trelvix $args: no line '$line'; transcript:"; head -8 transcript; }
+    if [[ $line == "Input File = "* ]]; then
+        check_page "trelvix $args" "${line#Input File = }"
+    else
+        grep -q -x 'Input File = .*' transcript && bad "trelvix $args: a file was viewed"
+    fi
+done
+set +f
 
 # DEFPATH: SALES.DEF is only in defs/; it is found there and translates SALES.DAT.
 # shellcheck disable=SC1003  # 'DEFS\' is a DOS directory name

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installing and packaging: cmake --install puts the program in bin/ and the manual
-# page in share/man/man1/; cpack makes a Debian package holding just those two,
-# with its version, maintainer, description and library dependencies, whose
-# program runs once unpacked. The build directory is the one holding the binary.
+# page in share/man/man1/; cpack makes a Debian package holding those two (the page
+# compressed with gzip -9n) and a machine-readable copyright file, with its version,
+# maintainer, description and library dependencies, whose program runs once unpacked
+# (and which lintian, when it is installed, finds no fault with in those two). The
+# build directory is the one holding the binary.
 set -u
 bin=$(realpath "${1:?usage: test_package.sh path/to/build/trelvix}")
 build=$(dirname "$bin")
@@ -61,9 +63,9 @@ for library in $libraries; do
     fi
 done
 
-# The package holds the program and the manual page, nothing else.
+# The package holds the program, the manual page and the copyright file, nothing else.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$tmp/files"
-printf '%s\n' ./usr/bin/trelvix ./usr/share/man/man1/trelvix.1 >"$tmp/files.expected"
+printf '%s\n' ./usr/bin/trelvix ./usr/share/doc/trelvix/copyright ./usr/share/man/man1/trelvix.1.gz >"$tmp/files.expected"
 diff -u "$tmp/files.expected" "$tmp/files" >"$tmp/files.diff" \
     || { bad "package contents differ:"; cat "$tmp/files.diff"; }
 
@@ -73,8 +75,24 @@ version=$("$tmp/root/usr/bin/trelvix" --version </dev/null 2>&1)
 rc=$?
 [ "$rc" -eq 0 ] || bad "unpacked trelvix --version: exit status $rc"
 [ "$version" = "Trelvix 1.10" ] || bad "unpacked trelvix --version printed '$version'"
-cmp -s "$repo/doc/trelvix.1" "$tmp/root/usr/share/man/man1/trelvix.1" \
-    || bad "the packaged manual page is not doc/trelvix.1"
+page=$tmp/root/usr/share/man/man1/trelvix.1.gz
+gzip -dc "$page" | cmp -s "$repo/doc/trelvix.1" - || bad "the packaged manual page is not doc/trelvix.1"
+# gzip -9n: no file name (flags 0), no time stamp, the best compression (extra flags 2).
+[ "$(od -An -tx1 -N10 "$page" | tr -d ' \n')" = 1f8b0800000000000203 ] \
+    || bad "the manual page's gzip header is not that of gzip -9n: $(od -An -tx1 -N10 "$page")"
+copyright=$tmp/root/usr/share/doc/trelvix/copyright
+[ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || bad "the copyright file is not in the machine-readable format: $(head -1 "$copyright")"
+grep -qx 'Files: \*' "$copyright" || bad "the copyright file has no 'Files: *'"
+grep -qx 'License: Expat' "$copyright" || bad "the copyright file names no license"
+grep -qx ' Permission is hereby granted, free of charge, to any person obtaining a copy' "$copyright" \
+    || bad "the copyright file does not hold the license text"
+[ "$(stat -c %a "$copyright")" = 644 ] || bad "the copyright file's mode is $(stat -c %a "$copyright")"
+if command -v lintian >/dev/null; then
+    lintian "$deb" >"$tmp/lintian.txt" 2>&1
+    grep -E 'manpage-not-compressed|uncompressed-manual-page|no-copyright-file|copyright' "$tmp/lintian.txt" \
+        && bad "lintian on the manual page or the copyright file: $(cat "$tmp/lintian.txt")"
+fi
 
 [ "$fail" -eq 0 ] && echo "test_package: ok"
 exit "$fail"

@@ -63,9 +63,16 @@ for setting in "$work/nonexistent/dir/lpt" /dev/full; do
         start "$setting"
         tmux_type F
         wait_row 24 "Printing... (Press 'S' to Stop)" 1000
-        # The reason is cut so that the way out always fits the row.
+        # The reason is cut at a word, with "...", so that the way out always fits the row; a
+        # word longer than half the row (a long path) is cut where the room ends.
         notice="Printer not ready: $reason"
-        wait_row 25 "${notice:0:65} (Esc gives up)" 1000
+        if ((${#notice} > 65)); then
+            head=${notice:0:63}
+            cut=${head% *}
+            if [[ $cut == "$head" ]] || ((${#cut} < 32)); then cut=${notice:0:62}; fi
+            notice="$cut..."
+        fi
+        wait_row 25 "$notice (Esc gives up)" 1000
         ticks=$(busy_ticks)
         ((ticks <= 5)) || fail "$what: $ticks clock ticks of processor time in 3 s while retrying"
         tmux_send "$key"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every exit status that README.md, the manual page and --help document, produced
-# by the program in stream mode: 0 for the ordinary ends, 1 for the failures, 130
-# when the keys run out ("*Break*"), 141 for a closed output pipe, 128+N after
-# signal N. Each case also checks its message.
+# by the program in stream mode: 0 for the ordinary ends, 1 for the failures, 2 for
+# a command line refused, 130 when the keys run out ("*Break*"), 141 for a closed
+# output pipe, 128+N after signal N. Each case also checks its message.
 set -u
 # shellcheck source=tests/e2e/examples_lib.sh
 source "$(dirname "$0")/examples_lib.sh" "$@"
@@ -47,6 +47,46 @@ done
 same_bytes "the input after 'Output File is the Input File'" "$repo/examples/SAMPLE.BIN" SAMPLE.BIN
 same_bytes "the definition after 'Output File is the Definition File'" "$repo/examples/ITEMS.DEF" ITEMS.DEF
 [[ "$(cat printer.out)" == $'PARSE\r\nEND\r' ]] || bad "the printer file that is the definition file was written to"
+
+# A listing lost to a printer that fails: the viewer's Q ends with 1, and the reason is on
+# standard error and, where nobody sees row 25, in the transcript.
+for setting in '|false' '|exit 3' /dev/full /nonexistent/dir/lpt; do
+    printf 'FQ' | TRELVIX_PRINTER=$setting TRELVIX_PRINTER_TIMEOUT=1 timeout 30 "$bin" SAMPLE.BIN >transcript 2>stderr
+    rc=$?
+    [ "$rc" -eq 1 ] || bad "a listing lost to $setting: exit status $rc, expected 1"
+    grep -q "^Printer failed: $setting: " transcript || bad "a listing lost to $setting: no reason in the transcript"
+    grep -q "^trelvix: printer: $setting: " stderr || bad "a listing lost to $setting: no reason on standard error"
+done
+# A listing that the printer took: 0, and no such line.
+printf 'FQ' | timeout 20 "$bin" SAMPLE.BIN >transcript 2>stderr
+rc=$?
+[ "$rc" -eq 0 ] || bad "a listing printed: exit status $rc"
+grep -q 'Printer failed' transcript stderr && bad "a listing printed: a printer failure was reported"
+
+# A command line that the options refuse: 2, the reason and the usage line on standard error,
+# nothing on standard output; likewise a malformed command line where standard input carries
+# data (no prompt may ask).
+for args in '--bogus' '--help SAMPLE.BIN' '--dump' '--dump --width=7 SAMPLE.BIN' '- A B /O:- /P'; do
+    # shellcheck disable=SC2086  # words of arguments
+    timeout 20 "$bin" $args <SAMPLE.BIN >transcript 2>stderr
+    rc=$?
+    [ "$rc" -eq 2 ] || bad "trelvix $args: exit status $rc, expected 2"
+    grep -q '^trelvix: ' stderr || bad "trelvix $args: no reason on standard error"
+    grep -q '^Usage: trelvix \|; Usage: trelvix ' stderr || bad "trelvix $args: no usage line on standard error"
+    [ -s transcript ] && bad "trelvix $args: standard output: $(head -3 transcript)"
+done
+# Where standard input carries data, a name not found is a failure: 1.
+timeout 20 "$bin" - /D:NOSUCH.DEF /O:- /P <SAMPLE.BIN >transcript 2>stderr
+rc=$?
+[ "$rc" -eq 1 ] || bad "a definition not found, standard input the data: exit status $rc, expected 1"
+grep -qxF 'Definition File was not found-NOSUCH.DEF' stderr || bad "a definition not found, standard input the data: no message"
+
+# A closed pipe as the translation's standard output, and the dump's: 141.
+head -c 2000000 /dev/urandom >LONG.BIN
+status=$(timeout 20 "$bin" LONG.BIN /D:ITEMS.DEF /O:- /P </dev/null 2>/dev/null | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}")
+[ "$status" -eq 141 ] || bad "a translation into a closed pipe: exit status $status, expected 141"
+status=$(timeout 20 "$bin" --dump LONG.BIN 2>/dev/null | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}")
+[ "$status" -eq 141 ] || bad "a dump into a closed pipe: exit status $status, expected 141"
 
 # A write failure while translating: /dev/full takes no byte.
 if [ -w /dev/full ]; then

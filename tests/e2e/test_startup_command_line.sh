@@ -12,12 +12,10 @@ run_stream "--help prints no banner" "" --help
 expect_status 0
 grep -qi 'usage' "$RESULTS/stdout" || fail "no usage text"
 grep -q 'Copyright' "$RESULTS/stdout" && fail "the banner was shown"
-run_stream "--help with another argument is a file name" "\n\n" --help x
-expect_transcript <<'T'
-Errors in Command parameters
-Input File >
-Definition File >
-T
+run_stream "--help with another argument is a usage error" "\n\n" --help x
+expect_status 2
+[ -s "$RESULTS/stdout" ] && fail "stdout: $(cat "$RESULTS/stdout")"
+grep -q '^Usage: trelvix ' "$RESULTS/stderr" || fail "no usage line on stderr: $(cat "$RESULTS/stderr")"
 
 run_stream "an empty command line goes to the prompts" "\n\n"
 expect_transcript <<'T'

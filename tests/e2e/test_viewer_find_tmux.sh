@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Finding on an 80x25 terminal: the matched bytes in reverse video in both columns (and plain
-# again once the page changes), F1's summary until the next key, and on a large sparse file the
+# again once the page changes), F1's summary until the next key, and on a long search the
 # progress row, Escape stopping the search with the page as it was, and the keys taken after.
 set -u
 source "$(dirname "$0")/tmux_lib.sh" "$@"
@@ -51,8 +51,13 @@ sleep 0.2
 tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q: exit status"
 
-# A search of a 1 TiB sparse file: the progress row after half a second, then Escape.
-truncate -s 1T "$work/huge.bin"
+# A long search: the progress row after half a second, then Escape. The search leaves holes
+# unread, so the file holds a byte every 256 KiB (one block of the search, and of 4 GiB only
+# 64 MiB on disk): every block is read, and the holes' zeros take the page cache its time.
+truncate -s 4G "$work/huge.bin"
+perl -e 'open(my $f, "+<", $ARGV[0]) or die "$!";
+    for (my $at = 0; $at < $ARGV[1]; $at += 262144) { sysseek($f, $at, 0) or die "$!"; syswrite($f, "y") == 1 or die "$!" }' \
+    "$work/huge.bin" $((4 << 30)) || fail "cannot write the long file"
 tmux_cmd kill-server >/dev/null 2>&1 || true
 tmux_start "$work" "$bin" huge.bin
 tmux_wait_for "Ending Byte =  399"
@@ -77,7 +82,7 @@ done
 sleep 0.3
 [ "$(tmux_capture)" = "$before" ] || { tmux_capture >&2; fail "the screen after Escape is not the page as it was"; }
 tmux_send End
-tmux_wait_for "Starting Byte =  1099511627378 "
+tmux_wait_for "Starting Byte =  4294966898 "
 tmux_send q
 [ "$(tmux_wait_exit)" = 0 ] || fail "Q after Escape: exit status"
 exit 0

@@ -43,8 +43,9 @@ void classify(const std::vector<CommandToken>& tokens) {
     require(state.outGiven || state.outName.empty(), "output name without outGiven");
 }
 
-// With nothing on the file system the arguments split as their join by blanks does; with a
-// file system where every name exists each path token is one whole argument.
+// With nothing on the file system the arguments split as their join by blanks does, but for
+// the Linux paths that name nothing (each the start of an argument); with a file system where
+// every name exists each path token is one whole argument.
 void checkCommandLine(const std::vector<std::string>& arguments, bool directoriesEverywhere) {
     const std::vector<std::string> kept = commandArguments(arguments);
     for (const std::string& argument : kept) {
@@ -60,10 +61,17 @@ void checkCommandLine(const std::vector<std::string>& arguments, bool directorie
     require(tokens.size() <= 5, "more than five tokens");
     std::string joined;
     for (const CommandToken& token : tokens) {
-        require(!token.path, "a path token where nothing exists");
         require(!token.text.empty(), "empty token");
         require(token.text.find(' ') == std::string::npos, "token holds a blank");
-        require(token.text.find('/', 1) == std::string::npos, "token holds a '/' after its first character");
+        if (token.path) {
+            // Where nothing exists, a path token is a Linux path that names nothing: the start of
+            // one argument, with a '/' after its first character.
+            require(token.text.find('/', 1) != std::string::npos, "a path token without a '/' after its start");
+            const auto starts = [&](const std::string& argument) { return argument.starts_with(token.text); };
+            require(std::any_of(kept.begin(), kept.end(), starts), "a path token is not the start of an argument");
+        } else {
+            require(token.text.find('/', 1) == std::string::npos, "token holds a '/' after its first character");
+        }
         joined += token.text;
     }
     require(joined == withoutBlanks(joinedByBlanks(kept)), "tokens lose or add characters");

@@ -158,13 +158,54 @@ TEST_F(LinuxPathArguments, EachArgumentGivesItsTokens) {
         {{"/D:DATA.BIN/P"}, "[/D:DATA.BIN][/P]"},
         {{"/P"}, "[/P]"},
         {{"DATA.BIN/P"}, "[DATA.BIN][/P]"},
-        {{"examples/SAMPLE.BIN/P"}, "[examples][/SAMPLE.BIN][/P]"},
+        {{"examples/SAMPLE.BIN/P"}, "[=examples/SAMPLE.BIN][/P]"},  // a path, then the switch
         {{"no such/file"}, "[no][such][/file]"},
         {{"/X"}, "[/X]"},  // no X in the stand-in root
         {{"./x", "/D:defs/conv.def", "/O:out/new.bin", "/p"}, "[=./x][/D:defs/conv.def][/O:out/new.bin][/p]"},
         {{"../x\r", "more"}, "[=../x]"},
     };
     for (const Case& c : cases) EXPECT_EQ(shown(splitArguments(c.arguments, probe_)), c.tokens) << c.arguments[0];
+}
+
+// The file-name layer's rules on the command line: a name found whatever its case, or with "\"
+// for "/", is one path; a name that looks like a Linux path and names nothing is one too (the
+// prompts then say it was not found); every form of the switches keeps its split beside them.
+TEST_F(LinuxPathArguments, NamesAsTheFileNameLayerFindsThem) {
+    const std::string upperRoot = (root_ / "WORK" / "EXAMPLES" / "sample.bin").string();
+    struct Case {
+        Strings arguments;
+        std::string tokens;
+    };
+    const Case cases[] = {
+        // Found by the name rules.
+        {{"EXAMPLES/sample.bin"}, "[=EXAMPLES/sample.bin]"},
+        {{"Defs/CONV.DEF"}, "[=Defs/CONV.DEF]"},
+        {{upperRoot}, "[=" + upperRoot + "]"},
+        {{"examples\\SAMPLE.BIN"}, "[examples\\SAMPLE.BIN]"},  // one name already
+        {{"Examples/Sample.Bin/p"}, "[=Examples/Sample.Bin][/p]"},
+        {{"/D:DEFS/conv.def"}, "[/D:DEFS/conv.def]"},
+        {{"/O:OUT/new.bin"}, "[/O:OUT/new.bin]"},
+        // Linux paths that name nothing.
+        {{"./typo.bin"}, "[=./typo.bin]"},
+        {{"../typo.bin"}, "[=../typo.bin]"},
+        {{"sub/x.bin"}, "[=sub/x.bin]"},
+        {{"/Nohome/Me/Data.Bin"}, "[=/Nohome/Me/Data.Bin]"},
+        {{"./typo.bin/P"}, "[=./typo.bin][/P]"},
+        {{"nosuch/typo.bin/D:x.def/P"}, "[=nosuch/typo.bin][/D:x.def][/P]"},
+        // The forms of the switches, as ever.
+        {{"DATA.BIN/P"}, "[DATA.BIN][/P]"},
+        {{"NOSUCH.BIN/P"}, "[NOSUCH.BIN][/P]"},
+        {{"/D:X.DEF/P"}, "[/D:X.DEF][/P]"},
+        {{"/D:X.DEF/O:Y.OUT/P"}, "[/D:X.DEF][/O:Y.OUT][/P]"},
+        {{"/O:nodir/new.bin"}, "[/O:nodir][/new.bin]"},
+        {{"/X"}, "[/X]"},
+        {{"/DX"}, "[/DX]"},
+        {{"/P/P"}, "[/P][/P]"},
+        {{"A/P B/D:C"}, "[A][/P][B][/D:C]"},
+        {{"no such/file"}, "[no][such][/file]"},
+        {{"a b c d/e"}, "[a][b][c][d][/e]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown(splitArguments(c.arguments, namedPathKind)), c.tokens) << c.arguments[0];
 }
 
 TEST_F(LinuxPathArguments, PathTokensAreInputNamesAsWritten) {

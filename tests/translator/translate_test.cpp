@@ -1,5 +1,6 @@
 // translate on real files: the output cut after a shorter translation, the refusal to write
-// over its own input, a full device, an empty input, and a translation across many blocks.
+// over its own input, a full device, an empty input, a translation across many blocks, and
+// the inputs read to their end (a pipe, a file whose size says 0).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -87,6 +88,59 @@ TEST_F(TranslateTest, TranslatesAcrossManyBlocks) {
     EXPECT_EQ(run(path("in"), path("out")), 0);
     EXPECT_EQ(readFile(path("out")), modelTranslate(state_.substitutions, input));
     EXPECT_EQ(state_.fileLength, static_cast<std::int64_t>(input.size()));
+}
+
+// A pipe, written by another thread in pieces of every size, is read to its end and gives the
+// translation of its bytes: across blocks (on deciding threads, when there are processors
+// for them), in one short block, and none at all.
+TEST_F(TranslateTest, APipeIsReadToItsEnd) {
+    state_.substitutions = makeTable({{bytes({0x09}), bytes({0x20})},
+                                      {bytes({0x0D, 0x0A}), text("<BR>\r\n")},
+                                      {bytes({0x1A}), {}},
+                                      {text("OLD"), text("NEW")}});
+    std::mt19937 rng(11);
+    const char* pieces[] = {"OLD", "\t", "\r\n", "\x1A", "OL", "word ", "O", "\r"};
+    for (const std::size_t size : {3 * StreamTranslator::defaultBlockSize + 7, std::size_t{100}, std::size_t{0}}) {
+        SCOPED_TRACE(size);
+        ByteString input;
+        while (input.size() < size) input += text(pieces[rng() % 8]);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::thread writer([&, in = ends[1]] {
+            for (std::size_t done = 0; done < input.size();) {
+                const std::size_t piece = std::min<std::size_t>(input.size() - done, 1 + rng() % 100000);
+                const ssize_t n = ::write(in, input.data() + done, piece);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(in);
+        });
+        state_.inName = "-";
+        state_.outName = "OUT.DAT";
+        state_.files.input = InputFile::adopt(FileHandle(ends[0]));
+        ASSERT_TRUE(state_.files.input->sequential());
+        state_.files.output = OutputFile::open(path("out"));
+        console_.display.transcript.clear();
+        const int status = endStatusOf([&] { translate(state_, console_.console); });
+        writer.join();
+        state_.files.closeAll();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(readFile(path("out")), modelTranslate(state_.substitutions, input));
+        EXPECT_EQ(console_.display.transcript, size == 0 ? "No Data in Input File -\n" : "");
+        fs::remove(path("out"));
+    }
+}
+
+// /proc/self/status says its size is 0 but holds its lines: they are translated, not taken
+// for an empty input.
+TEST_F(TranslateTest, AFileWhoseSizeSaysZeroIsReadToItsEnd) {
+    state_.substitutions = makeTable({{text("N"), text("n")}});
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    EXPECT_EQ(run("/proc/self/status", path("out")), 0);
+    const ByteString out = readFile(path("out"));
+    EXPECT_GT(out.size(), 20u);
+    EXPECT_EQ(ByteString(out.begin(), out.begin() + 5), text("name:"));
+    EXPECT_EQ(console_.display.transcript, "");
 }
 
 TEST_F(TranslateTest, RefusesToWriteOverItsInput) {

@@ -1,6 +1,7 @@
 // Finding a pattern: the scans in memory against a plain search for every length and place, and
 // the block search of a file: matches at its start and end, across every block boundary of a
-// small block, overlapping matches, backward searches, no match, and a read that fails.
+// small block, overlapping matches, backward searches, no match, a read that fails, and a
+// sparse file whose holes are left unread.
 #include "viewer/block_search.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,121 @@ TEST(BlockSearch, ProgressCountsTheStartsLookedAt) {
     }
     EXPECT_EQ(seen, (std::vector<int>{25, 50, 75}));
     EXPECT_EQ(search.percentDone(), 100);
+}
+
+// A sparse file: its holes (runs of zeros the file system keeps no blocks for) are told by
+// nextData, the first byte at or after a position that is not in a hole.
+struct SparseFile {
+    std::string bytes;
+    std::vector<std::pair<std::int64_t, std::int64_t>> holes;  // first..last, 1-based, in order
+
+    // Bytes of '.' with the holes made zeros and the texts placed at their positions.
+    SparseFile(std::size_t size, std::vector<std::pair<std::int64_t, std::int64_t>> holeList,
+               std::vector<std::pair<std::int64_t, std::string>> texts)
+        : bytes(size, '.'), holes(std::move(holeList)) {
+        for (const auto& [first, last] : holes)
+            std::fill(bytes.begin() + first - 1, bytes.begin() + last, '\0');
+        for (const auto& [at, text] : texts) bytes.replace(static_cast<std::size_t>(at - 1), text.size(), text);
+    }
+    std::int64_t nextData(std::int64_t position) const {
+        for (const auto& [first, last] : holes)
+            if (position >= first && position <= last) position = last + 1;
+        return position;
+    }
+};
+
+struct SparseRun {
+    std::optional<std::int64_t> match;
+    std::int64_t bytesRead = 0;
+};
+
+SparseRun searchSparse(const SparseFile& file, const std::string& pattern, SearchDirection direction,
+                       std::int64_t from, std::size_t blockSize) {
+    const PatternScanner scanner(bytesOf(pattern));
+    BlockSearch search(scanner, direction, from, static_cast<std::int64_t>(file.bytes.size()), blockSize);
+    SparseRun run;
+    while (search.status() == BlockSearch::Status::searching) {
+        search.step(
+            [&](std::int64_t position, std::span<unsigned char> bytes) {
+                run.bytesRead += static_cast<std::int64_t>(bytes.size());
+                std::memcpy(bytes.data(), file.bytes.data() + position - 1, bytes.size());
+            },
+            [&](std::int64_t position) { return file.nextData(position); });
+    }
+    if (search.status() == BlockSearch::Status::found) run.match = search.match();
+    return run;
+}
+
+// The plain answer: the nearest match at or after `from` (forward) or at or before it.
+std::optional<std::int64_t> plainMatch(const std::string& file, const std::string& pattern, SearchDirection direction,
+                                       std::int64_t from) {
+    std::optional<std::int64_t> found;
+    const auto lastStart = static_cast<std::int64_t>(file.size() - pattern.size()) + 1;
+    for (std::int64_t start = 1; start <= lastStart; ++start) {
+        if (file.compare(static_cast<std::size_t>(start - 1), pattern.size(), pattern) != 0) continue;
+        if (direction == forward && start >= from) return start;
+        if (direction == backward && start <= from) found = start;
+    }
+    return found;
+}
+
+// Every search of a file with holes at its start, in its middle and at its end finds what the
+// plain search of its bytes finds: patterns in the data, across a hole's edges, across a
+// whole small hole, and of zeros (which the holes hold).
+TEST(BlockSearch, SparseFilesAgreeWithThePlainSearch) {
+    const std::string zeros(3, '\0');
+    const SparseFile file(3000, {{1, 400}, {1000, 1800}, {1901, 1905}, {2900, 3000}},
+                          {{401, "AB"}, {700, "AB"}, {1806, "AB"}, {1900, "C"}, {1906, "D"}, {2898, "AB"}});
+    const std::string patterns[] = {
+        "AB",              // in the data
+        zeros + "AB",      // across the end of the first hole
+        "AB" + zeros,      // across the start of the last hole
+        "." + zeros,       // across the start of every hole after the first
+        "C" + std::string(5, '\0') + "D",  // across a whole small hole
+        zeros,             // in every hole
+        std::string(801, '\0'),  // the middle hole only
+        "XY",              // nowhere
+    };
+    for (const std::string& pattern : patterns) {
+        for (std::size_t block : {std::size_t{16}, std::size_t{256}}) {
+            for (std::int64_t from : {1, 2, 399, 401, 402, 999, 1000, 1500, 1806, 1901, 2000, 2899, 2950, 3000}) {
+                for (SearchDirection direction : {forward, backward}) {
+                    SCOPED_TRACE("pattern of " + std::to_string(pattern.size()) + " bytes, block " +
+                                 std::to_string(block) + ", from " + std::to_string(from) +
+                                 (direction == forward ? " forward" : " backward"));
+                    EXPECT_EQ(searchSparse(file, pattern, direction, from, block).match,
+                              plainMatch(file.bytes, pattern, direction, from));
+                }
+            }
+        }
+    }
+}
+
+// A pattern that is not only zeros reads nothing of a hole: an enormous file that is all hole
+// but its last bytes is answered from those bytes alone, in either direction.
+TEST(BlockSearch, AHoleIsNotRead) {
+    const std::int64_t length = std::int64_t{8} << 30;
+    const std::string tail = "....NEEDLE....";
+    const auto tailStart = length - static_cast<std::int64_t>(tail.size()) + 1;
+    const PatternScanner scanner(bytesOf("NEEDLE"));
+    for (SearchDirection direction : {forward, backward}) {
+        BlockSearch search(scanner, direction, direction == forward ? 1 : length, length, 256 * 1024);
+        std::int64_t bytesRead = 0;
+        while (search.step(
+                   [&](std::int64_t position, std::span<unsigned char> bytes) {
+                       bytesRead += static_cast<std::int64_t>(bytes.size());
+                       for (std::size_t i = 0; i < bytes.size(); ++i) {
+                           const std::int64_t at = position + static_cast<std::int64_t>(i);
+                           bytes[i] = at >= tailStart ? static_cast<unsigned char>(tail[at - tailStart]) : 0;
+                       }
+                   },
+                   [&](std::int64_t position) { return std::max(position, tailStart); }) ==
+               BlockSearch::Status::searching) {
+        }
+        EXPECT_EQ(search.status(), BlockSearch::Status::found);
+        EXPECT_EQ(search.match(), tailStart + 4);
+        EXPECT_LE(bytesRead, 256 * 1024) << (direction == forward ? "forward" : "backward");
+    }
 }
 
 // Positions beyond 4 GiB, up to the largest, are only arithmetic: nothing is read there.

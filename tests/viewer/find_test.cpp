@@ -15,7 +15,9 @@
 #include "definition/find_reply_reader.h"
 #include "support/scripted_display.h"
 #include "viewer/key_summary.h"
+#include "viewer/step_runner.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_state.h"
 #include "viewer_fixture.h"
 
 using namespace std::string_literals;
@@ -234,32 +236,30 @@ public:
     std::string row25;
 };
 
+// A search that takes a while: bytes on disk (a hole would be left unread) read in blocks of
+// one byte, so that it runs long enough for the progress row, and Escape, which leaves the
+// page and the prompt rows as they were.
 TEST(FindKeys, ProgressRowAndEscapeDuringALongSearch) {
     TempDir dir("trelvix-find");
-    const std::string path = (dir.path() / "sparse.bin").string();
-    writeBytes(path, "");
-    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{64} << 30), 0);
+    const std::string path = (dir.path() / "long.bin").string();
+    constexpr std::int64_t length = std::int64_t{16} << 20;
+    writeBytes(path, std::string(static_cast<std::size_t>(length), 'y'));
     PatientDisplay display;
     FlakyPrinter printer;
     Console console(display, printer);
     RunState state;
-    state.inName = "SPARSE.BIN";
+    state.inName = "LONG.BIN";
     state.files.input = InputFile::open(path);
-    display.type({});  // keys typed before the first page are lost
-    display.typeEach("/x\r");
-    display.type({ext(scan::pageDown)});
-    display.type({ch('Q')});
-    std::vector<Shown> waits;
-    display.beforeWait = [&] { noteKeyLoopWait(waits, console.screen()); };
-    EXPECT_EQ(runViewer(state, console), 0);
+    state.fileLength = length;
+    StepRunner steps(console);
+    Finder finder(state, console, steps, readFindReply, 1);
+    display.typeEach("x\r");
+    EXPECT_EQ(finder.ask(SearchDirection::forward, 400).outcome, FindOutcome::cancelled);
     EXPECT_EQ(display.row24, "Find Bytes >x");
     EXPECT_TRUE(display.row25.starts_with("Searching... ")) << display.row25;
     EXPECT_TRUE(display.row25.ends_with("% (Esc stops)")) << display.row25;
-    // After Escape: the page as it was, the prompt rows blank, and the keys taken again.
-    ASSERT_EQ(waits.size(), 3u);
-    EXPECT_EQ(waits[1].pageStart, 1);
-    EXPECT_EQ(waits[1].rows, waits[0].rows);
-    EXPECT_EQ(drawnPages(display.transcript), (std::vector<long long>{1, 400}));
+    EXPECT_EQ(trimmed(console.screen().rowText(24)), "");
+    EXPECT_EQ(trimmed(console.screen().rowText(25)), "");
 }
 
 }  // namespace

@@ -526,6 +526,10 @@ TEST(Printing, FailedPrinterCommandLosesTheListingAtOnce) {
         EXPECT_EQ(trimmedRow(rig.row(25)), "Printer failed: |lp: exited with status 1: lp: no destination");
         rig.steps.clearLastingNotice();
         EXPECT_EQ(rig.row(25), blanks(80));
+        // Where nobody sees row 25, the transcript says it.
+        const std::string reason = "Printer failed: |lp: exited with status 1: lp: no destination\n";
+        const bool told = rig.display.transcript.find(reason) != std::string::npos;
+        EXPECT_EQ(told, scripted);
         const std::string line = "trelvix: printer: |lp: exited with status 1\n";
         if (scripted) {
             EXPECT_EQ(rig.diagnostics.str(), line);
@@ -534,6 +538,51 @@ TEST(Printing, FailedPrinterCommandLosesTheListingAtOnce) {
             EXPECT_EQ(rig.diagnostics.str(), "");
             EXPECT_EQ(rig.console.reportsAfterRestore(), std::vector<std::string>{line.substr(0, line.size() - 1)});
         }
+    }
+}
+
+// A reason too long for row 25 is cut at a word, with "..." for the rest; a word longer than
+// half the row (a path) is cut where the room ends.
+TEST(Printing, LongReasonsAreCutAtAWord) {
+    const std::string longWord(90, 'x');
+    struct Case {
+        std::string reason;
+        std::string row25;
+    };
+    const Case notReady[] = {
+        {"/nonexistent/dir/lpt: No such file or directory",
+         "Printer not ready: /nonexistent/dir/lpt: No such file or... (Esc gives up)"},
+        {"/dev/full: No space left on device", "Printer not ready: /dev/full: No space left on device (Esc gives up)"},
+        {"/" + longWord, "Printer not ready: /" + longWord.substr(0, 42) + "... (Esc gives up)"},
+    };
+    for (const Case& c : notReady) {
+        SCOPED_TRACE(c.reason);
+        PrintRig rig(1000);
+        rig.printer.from = 1;
+        rig.printer.count = 1;
+        rig.printer.notReadyReason = c.reason;
+        std::string shown;
+        rig.display.onPause = [&](int) {
+            shown = trimmedRow(rig.row(25));
+            return false;
+        };
+        rig.print(1, 1000);
+        EXPECT_EQ(shown, c.row25);
+        EXPECT_LE(shown.size(), 80u);
+    }
+    const Case lost[] = {
+        {"lp: The printer or class does not exist and no default destination is set",
+         "Printer failed: |lp: exited with status 1: lp: The printer or class does not..."},
+        {"lp: " + longWord, "Printer failed: |lp: exited with status 1: lp:..."},
+    };
+    for (const Case& c : lost) {
+        SCOPED_TRACE(c.reason);
+        PrintRig rig(1000);
+        rig.printer.lostAt = 3;
+        rig.printer.lostDetail = c.reason;
+        rig.print(1, 1000);
+        rig.steps.showLastingNotice();
+        EXPECT_EQ(trimmedRow(rig.row(25)), c.row25);
     }
 }
 

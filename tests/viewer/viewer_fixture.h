@@ -102,6 +102,8 @@ public:
     int count = 0;
     int behind = 0;
     int lostAt = 0;  // this delivery fails as a printer command that lost the listing
+    std::string notReadyReason = "printer not ready";
+    std::string lostDetail = "lp: no destination";  // what the failed command last said
     int deliveries = 0;
     int abandoned = 0;
     std::function<void(int delivery)> onDeliver;
@@ -116,9 +118,9 @@ public:
         if (waiting.empty()) return true;
         ++deliveries;
         if (onDeliver) onDeliver(deliveries);
-        if (deliveries >= from && deliveries < from + count) throw PrinterError("printer not ready");
+        if (deliveries >= from && deliveries < from + count) throw PrinterError(notReadyReason);
         if (deliveries == lostAt) {
-            throw PrinterError("|lp: exited with status 1", PrinterError::Kind::listingLost, "lp: no destination");
+            throw PrinterError("|lp: exited with status 1", PrinterError::Kind::listingLost, lostDetail);
         }
         if (behind > 0) {
             --behind;
