@@ -22,6 +22,7 @@
 #include "console/signals.h"
 #include "console/stream_display.h"
 #include "state/run_state.h"
+#include "startup/csv_export.h"
 #include "startup/dump.h"
 #include "startup/linux_path.h"
 #include "startup/options.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_MESSAGES, "");
     try {
         if (options.action == Options::Action::dump) return runDump(options.dump);
+        if (options.action == Options::Action::csv) return runCsvExport(options.arguments, options.mbf, std::getenv("DEFPATH"));
         return runProgram(options.arguments);
     } catch (const std::exception& e) {
         // Setting up failed (no memory for the display, say): its destructors have run.

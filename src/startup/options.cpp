@@ -64,7 +64,8 @@ Options refused(std::string complaint) {
 }  // namespace
 
 std::string usageLine() {
-    return "Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --dump [OPTIONS] FILE";
+    return "Usage: trelvix [FILE] [/D:DEFINITION] [/O:OUTPUT] [/P] | --dump [OPTIONS] FILE | --csv [--mbf] FILE "
+           "/D:DEFINITION";
 }
 
 Options readOptions(const std::vector<std::string>& arguments, const PathProbe& probe) {
@@ -77,6 +78,7 @@ Options readOptions(const std::vector<std::string>& arguments, const PathProbe& 
         if (options.action != Options::Action::run) return options;
     }
     bool dump = false;
+    bool csv = false;
     bool ended = false;
     std::string dumpOnly;  // the first option given that only --dump takes
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -94,6 +96,11 @@ Options readOptions(const std::vector<std::string>& arguments, const PathProbe& 
         std::optional<std::string> value;
         if (equals != std::string::npos) value = argument.substr(equals + 1);
         if (word == "--help" || word == "--version") return refused(word + " stands alone");
+        if (word == "--csv" || word == "--mbf") {
+            if (value) return refused(word + " takes no value");
+            (word == "--csv" ? csv : options.mbf) = true;
+            continue;
+        }
         if (word == "--dump" || word == "--form-feeds" || word == "--crlf") {
             if (value) return refused(word + " takes no value");
             if (word == "--dump") {
@@ -120,6 +127,12 @@ Options readOptions(const std::vector<std::string>& arguments, const PathProbe& 
         }
         setNumber(options.dump, word, *read);
         if (dumpOnly.empty()) dumpOnly = word;
+    }
+    if (options.mbf && !csv) return refused("--mbf goes with --csv");
+    if (csv) {
+        if (dump || !dumpOnly.empty()) return refused("--csv and --dump do not go together");
+        options.action = Options::Action::csv;
+        return options;
     }
     if (!dump) {
         if (!dumpOnly.empty()) return refused(dumpOnly + " goes with --dump");

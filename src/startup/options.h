@@ -28,11 +28,13 @@ struct Options {
         help,        // --help (or -h) alone
         version,     // --version alone
         dump,        // --dump: `dump` says what
+        csv,         // --csv: the records as CSV; `arguments` names the file and /D: the layout
         usageError,  // `complaint` says why; status 2
     };
     Action action = Action::run;
     std::vector<std::string> arguments;
     DumpRequest dump;
+    bool mbf = false;  // --mbf, with --csv: SINGLE and DOUBLE fields hold MBF values
     std::string complaint;
 };
 
@@ -42,8 +44,8 @@ constexpr int usageErrorStatus = 2;
 // Reads the options. --help and --version stand alone, as do "-h" and any "--" word that names
 // an existing entry when nothing else is given; a "--" word that names an existing entry is a
 // name like any other. "--" ends the options: every argument after it is a name. An unknown
-// option, an option value out of its range, a dump option without --dump, or --dump with other
-// than one name, is a usage error.
+// option, an option value out of its range, a dump option without --dump, --dump with other
+// than one name, --mbf without --csv, or --csv with --dump, is a usage error.
 Options readOptions(const std::vector<std::string>& arguments, const PathProbe& probe);
 
 // The one line that follows the complaint of a usage error on standard error.

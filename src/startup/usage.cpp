@@ -15,10 +15,10 @@ Keys: Home End PgUp PgDn Up Down move   G go to a byte   Q quit   Ctrl+C end
   F print the file  R a range  S stop  L sheet length  P block lines  W width
   I values at the page start   D records of the RECORD layout (F1 for its keys)
   / ? find bytes forward or back (text, or /H1F/"PK" items)  N next  F1 keys
+--csv [--mbf] FILE /D:DEF: the records by DEF's RECORD layout as CSV (RFC 4180)
 Environment: DEFPATH  a directory also searched for definition files
-  TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN);
-    "|command" runs once a listing, one spooler job each (e.g. "|lp -o raw").
-    A printer that keeps failing shows why on row 25: Esc or S gives up.
+  TRELVIX_PRINTER  printer file or device, or "|command" (default: LPT1.PRN),
+    one spooler job a listing (e.g. "|lp -o raw"); Esc or S gives up a failure
 Definition file: text with CR LF line ends; each statement optional, once:
   INFILE = NAME     OUTFILE = NAME     VIEWMODE = ASCII | HEX | MIXED | DEFINED
   RECORD, field lines [NAME] TYPE (BINARY ... DOUBLE, STRING * n), END

@@ -23,7 +23,7 @@ LC_ALL=C grep -q $'[\t\r\x1b]' help.out && bad "--help output holds tabs, CRs or
 for word in '/D:' '/O:' '/P' 'DEFPATH' 'TRELVIX_PRINTER' 'LPT1.PRN' 'INFILE' 'OUTFILE' \
             'VIEWMODE' 'RECORD' 'PARSE' '/H' '/D' '/B' '/"' 'Home' 'PgDn' '130' '141' '128+N' \
             'spooler job' 'Esc or S gives up' --dump --skip= --length= --width= --sheet= \
-            --block= --form-feeds --crlf '/O:-' 'Ctrl+C'; do
+            --block= --form-feeds --crlf '/O:-' 'Ctrl+C' --csv --mbf; do
     grep -qF -- "$word" help.out || bad "--help does not mention $word"
 done
 grep -q '^Usage: trelvix ' help.out || bad "--help does not begin its usage line with 'Usage: trelvix '"

@@ -24,6 +24,7 @@ const char* actionName(Options::Action action) {
     case Options::Action::help: return "help";
     case Options::Action::version: return "version";
     case Options::Action::dump: return "dump";
+    case Options::Action::csv: return "csv";
     case Options::Action::usageError: return "usage";
     }
     return "?";
@@ -42,6 +43,7 @@ std::string outcome(const Strings& arguments, PathProbe probe = someExist) {
                 std::to_string(d.sheetLength) + " P" + std::to_string(d.blockLines) + (d.formFeeds ? " ff" : "") +
                 (d.crlf ? " crlf" : "");
     }
+    if (options.action == Options::Action::csv && options.mbf) text += " mbf";
     if (options.action == Options::Action::usageError) text += ": " + options.complaint;
     return text;
 }
@@ -96,6 +98,13 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--dump", "--skip=0x", "f"}, "usage: --skip takes a number from 0 on, not \"0x\""},
         {{"--dump", "--length=9223372036854775808", "f"},
          "usage: --length takes a number from 0 on, not \"9223372036854775808\""},
+        // The records as CSV, the arguments left for the command line's splitting.
+        {{"--csv", "data.bin", "/D:orders.def"}, "csv [data.bin] [/D:orders.def]"},
+        {{"data.bin", "/D:orders.def", "--mbf", "--csv"}, "csv [data.bin] [/D:orders.def] mbf"},
+        {{"--mbf", "data.bin"}, "usage: --mbf goes with --csv"},
+        {{"--csv=1", "data.bin"}, "usage: --csv takes no value"},
+        {{"--csv", "--dump", "data.bin"}, "usage: --csv and --dump do not go together"},
+        {{"--csv", "--width=40", "data.bin"}, "usage: --csv and --dump do not go together"},
         // The dump's settings without the dump.
         {{"--width=40", "data.bin"}, "usage: --width goes with --dump"},
         {{"data.bin", "--form-feeds"}, "usage: --form-feeds goes with --dump"},
