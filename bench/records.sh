@@ -7,6 +7,14 @@
 # interleaved (byte find, then each V query, round after round), pinned to BENCH_CPUS; each line
 # gives the median with the fastest and slowest run, and the ratio of the medians. Fails when a
 # V query takes more than 1.5 times the byte find.
+#
+# Then the records leaving the program, over the same file, on one core (the first of
+# BENCH_CPUS), interleaved too: --csv to a file beside `cat` of the file to a file, and beside
+# the script a user would write instead (Python's struct.iter_unpack and csv.writer), with the
+# peak RSS of --csv (target: half of cat's throughput, under 16 MiB); and the record listing (F
+# in the record view) of 64 MiB beside the hex listing of the same bytes, in input bytes a
+# second (target: no slower). These two figures are printed and their targets said, not failed
+# on: see the note of the issue for where they stand.
 #   bash bench/records.sh [path/to/trelvix]      (BENCH_CPUS=6-7 RUNS=7 by default)
 set -euo pipefail
 
@@ -88,4 +96,69 @@ for i in "${!names[@]}"; do
     printf '  %-40s %s, %s x the byte find\n' "V $query" "$(summary "times.$name")" "$ratio"
     awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r > l) }' && { echo "  above $limit"; failed=1; }
 done
+
+# ---- The records out: --csv and the record listing ----
+core=${cpus%%[-,]*}
+cat >to_csv.py <<'PY'
+import csv, struct, sys
+out = csv.writer(sys.stdout, lineterminator="\r\n")
+out.writerow(["RECORD", "ID", "AMOUNT", "NAME"])
+with open(sys.argv[1], "rb") as f:
+    data = f.read()
+usable = len(data) - len(data) % 30
+for n, (i, amount, name) in enumerate(struct.iter_unpack("<hd20s", memoryview(data)[:usable]), 1):
+    out.writerow([n, i, repr(amount), name.rstrip(b"\0 ").decode("latin-1")])
+PY
+cat >runstat.c <<'C'
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+/* runstat PROGRAM ARGS...: runs it, then prints its peak RSS in KiB on standard error. */
+int main(int argc, char **argv) {
+    pid_t pid = fork();
+    if (pid == 0) { execvp(argv[1], argv + 1); _exit(127); }
+    int status; struct rusage u;
+    wait4(pid, &status, 0, &u);
+    fprintf(stderr, "%ld\n", u.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+C
+cc -O2 -o runstat runstat.c
+# timed NAME COMMAND...: the wall seconds of one run on the core, appended to out_times.NAME.
+timed() {
+    local name=$1 start end
+    shift
+    start=$EPOCHREALTIME
+    taskset -c "$core" "$@"
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }' >>"out_times.$name"
+}
+rm -f out_times.*
+head -c 67108860 records.bin >listing.bin  # 64 MiB of whole records
+printf 'FQ' >keys.hexlist
+printf 'DFQ' >keys.reclist
+for ((r = 0; r < runs; r++)); do
+    timed cat sh -c 'cat records.bin >cat.out'
+    timed csv sh -c "'$trelvix' --csv records.bin /D:records.def >csv.out"
+    timed python sh -c 'python3 to_csv.py records.bin >py.out'
+    rm -f hex.prn rec.prn
+    timed hexlist sh -c "TRELVIX_PRINTER=hex.prn '$trelvix' listing.bin /D:records.def <keys.hexlist >/dev/null"
+    timed reclist sh -c "TRELVIX_PRINTER=rec.prn '$trelvix' listing.bin /D:records.def <keys.reclist >/dev/null"
+done
+rss=$(taskset -c "$core" ./runstat "$trelvix" --csv records.bin /D:records.def 2>&1 >/dev/null | tail -1)
+cmp -s <(tail -n +2 csv.out | head -1000) <(tail -n +2 py.out | head -1000) ||
+    echo "  (the Python script's first lines differ from --csv's: its floats are repr, not shortest-E)"
+echo "== the records out, core $core, $runs interleaved rounds"
+printf '  %-40s %s\n' "cat records.bin > file" "$(summary out_times.cat)"
+printf '  %-40s %s, %s x cat, peak RSS %d KiB\n' "--csv > file ($(stat -c %s csv.out) bytes)" "$(summary out_times.csv)" \
+    "$(awk -v a="$(median out_times.cat)" -v b="$(median out_times.csv)" 'BEGIN { printf "%.2f", a / b }')" "$rss"
+printf '  %-40s %s, --csv %s x as fast\n' "python3 struct.iter_unpack + csv.writer" "$(summary out_times.python)" \
+    "$(awk -v a="$(median out_times.python)" -v b="$(median out_times.csv)" 'BEGIN { printf "%.1f", a / b }')"
+listing=$(stat -c %s listing.bin)
+for name in hexlist reclist; do
+    printf '  %-40s %s s median, %.0f MB/s of input\n' "$([ $name = hexlist ] && echo "F, hex listing of 64 MiB" || echo "F, record listing of 64 MiB")" \
+        "$(median "out_times.$name")" "$(awk -v m="$(median "out_times.$name")" -v s="$listing" 'BEGIN { print s / m / 1e6 }')"
+done
+echo "  targets: --csv at least 0.5 x cat and under 16 MiB; the record listing no slower than the hex listing"
 exit "$failed"

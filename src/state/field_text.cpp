@@ -72,60 +72,60 @@ void appendRawHex(std::string& out, std::span<const unsigned char> bytes) {
 }
 
 // The common case of a value with at most four decimals, such as a price, without the general
-// shortest-digits search: the fewest decimals k whose digits m read back as the value (m / 10^k
-// rounds to it exactly as the text would), written as std::to_chars writes them when its fixed
-// form is no longer than its scientific one (ties go to fixed). False when it does not apply.
+// shortest-digits search: where values lie closer together than half of 10^-4, at most one text
+// of four decimals reads back as the value, so its digits m (m / 10^4 rounds to the value) are
+// the shortest ones once their trailing zeros go, and are written as std::to_chars writes them
+// when its fixed form is no longer than its scientific one (ties go to fixed). False when it
+// does not apply; one multiplication and one division decide that.
 template <class Float>
 bool appendFewDecimals(std::string& out, Float value) {
+    using Bits = std::conditional_t<std::is_same_v<Float, double>, std::uint64_t, std::uint32_t>;
     // Below these every integer is exact and the spacing of values is well below one.
     constexpr Float limit = std::is_same_v<Float, double> ? Float(1e15) : Float(1e6);
     constexpr Float exact = std::is_same_v<Float, double> ? Float(9007199254740992.0) : Float(16777216.0f);
-    static constexpr Float powers[] = {1, 10, 100, 1000, 10000};
+    constexpr Float scale = 10000;
     const Float magnitude = std::fabs(value);
     if (!(magnitude >= Float(1e-3)) || magnitude >= limit) return false;
-    // Two texts of k decimals read back as the same value only where values lie further apart
-    // than 10^-k; below half that, the one that reads back is the only one, and is the one the
-    // shortest-digits search finds.
-    const Float spacing = std::nextafter(magnitude, std::numeric_limits<Float>::infinity()) - magnitude;
-    for (int k = 0; k < 5; ++k) {
-        if (2 * spacing >= Float(1) / powers[k]) return false;
-        const Float scaled = magnitude * powers[k];
-        if (scaled >= exact) return false;
-        // The product may be a little off: the digits are the integer next to it that reads back.
-        const auto near = static_cast<std::int64_t>(std::llround(scaled));
-        std::int64_t m = 0;
-        bool found = false;
-        for (const std::int64_t candidate : {near, near - 1, near + 1}) {
-            if (candidate > 0 && static_cast<Float>(candidate) / powers[k] == magnitude) {
-                m = candidate;
-                found = true;
-                break;
-            }
+    const Float spacing = std::bit_cast<Float>(static_cast<Bits>(std::bit_cast<Bits>(magnitude) + 1)) - magnitude;
+    if (2 * spacing * scale >= 1) return false;
+    const Float scaled = magnitude * scale;
+    if (scaled >= exact) return false;
+    // The product may be a little off: the digits are the integer next to it that reads back.
+    const auto near = static_cast<std::int64_t>(scaled + Float(0.5));
+    std::int64_t m = 0;
+    for (const std::int64_t candidate : {near, near - 1, near + 1}) {
+        if (candidate > 0 && static_cast<Float>(candidate) / scale == magnitude) {
+            m = candidate;
+            break;
         }
-        if (!found) continue;
-        char digits[24];
-        const auto n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
-        int significant = n;
-        while (significant > 1 && digits[significant - 1] == '0') --significant;
-        const int exponent = n - k - 1;
-        const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
-        const int scientific = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
-        const int fixed = (n > k ? n - k : 1) + (k > 0 ? 1 + k : 0);
-        if (fixed > scientific) return false;
-        if (std::signbit(value)) out.push_back('-');
-        if (n > k) {
-            out.append(digits, static_cast<std::size_t>(n - k));
-        } else {
-            out.push_back('0');
-        }
-        if (k > 0) {
-            out.push_back('.');
-            if (n < k) out.append(static_cast<std::size_t>(k - n), '0');
-            out.append(digits + std::max(0, n - k), static_cast<std::size_t>(std::min(n, k)));
-        }
-        return true;
     }
-    return false;
+    if (m == 0) return false;
+    int k = 4;
+    while (k > 0 && m % 10 == 0) {
+        m /= 10;
+        --k;
+    }
+    char digits[24];
+    const auto n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
+    int significant = n;
+    while (significant > 1 && digits[significant - 1] == '0') --significant;
+    const int exponent = n - k - 1;
+    const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
+    const int scientific = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
+    const int fixed = (n > k ? n - k : 1) + (k > 0 ? 1 + k : 0);
+    if (fixed > scientific) return false;
+    if (std::signbit(value)) out.push_back('-');
+    if (n > k) {
+        out.append(digits, static_cast<std::size_t>(n - k));
+    } else {
+        out.push_back('0');
+    }
+    if (k > 0) {
+        out.push_back('.');
+        if (n < k) out.append(static_cast<std::size_t>(k - n), '0');
+        out.append(digits + std::max(0, n - k), static_cast<std::size_t>(std::min(n, k)));
+    }
+    return true;
 }
 
 template <class Float>
