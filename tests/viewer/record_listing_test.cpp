@@ -135,15 +135,6 @@ TEST(RecordListing, BlocksAndSheetsCountRecords) {
     EXPECT_NE(text.find("    7* 07 00 02  00 00\nRecord  7 has  5 of  19 bytes\n<FF>"), std::string::npos) << text;
 }
 
-int runViewer(ViewerRig& rig) {
-    try {
-        startViewer(rig.state, rig.console, readFindReply, rig.view);
-    } catch (const ProgramEnd& end) {
-        return end.status;
-    }
-    return -1;
-}
-
 TEST(RecordListing, RAsksForRecordsAndSStops) {
     ListingRig rig;
     rig.display.typeEach("DR0\r8\r2\r1\r3\rQ");

@@ -18,15 +18,6 @@
 
 namespace {
 
-int runViewer(ViewerRig& rig) {
-    try {
-        startViewer(rig.state, rig.console, readFindReply, rig.view);
-    } catch (const ProgramEnd& end) {
-        return end.status;
-    }
-    return -1;
-}
-
 // Thirty bytes a record: ID INTEGER, AMOUNT DOUBLE, NAME STRING * 20.
 RecordLayout worked() {
     return recordLayoutOf({{integerTypeIndex, 0, "ID"}, {doubleTypeIndex, 0, "AMOUNT"}, {stringTypeIndex, 20, "NAME"}});

@@ -16,11 +16,14 @@
 #include "console/display.h"
 #include "console/keys.h"
 #include "console/printer_channel.h"
+#include "console/program_end.h"
 #include "console/screen.h"
 #include "state/field_types.h"
 #include "state/run_state.h"
 #include "support/temp_dir.h"
+#include "definition/find_reply_reader.h"
 #include "viewer/prompt_rows.h"
+#include "viewer/viewer.h"
 #include "viewer/viewer_state.h"
 
 class FakeDisplay : public Display {
@@ -193,6 +196,16 @@ struct ViewerRig {
 };
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// The viewer over the rig to the end of the program; its exit status.
+inline int runViewer(ViewerRig& rig) {
+    try {
+        startViewer(rig.state, rig.console, readFindReply, rig.view);
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return -1;
+}
 
 // A field line of a RECORD section: its type, STRING's size, and its name (none: nullptr).
 struct FieldLine {

@@ -69,14 +69,6 @@ TEST(Navigation, JumpClamps) {
 }
 
 // Runs the viewer until it ends; returns the end status.
-int runViewer(ViewerRig& rig) {
-    try {
-        startViewer(rig.state, rig.console, readFindReply, rig.view);
-    } catch (const ProgramEnd& end) {
-        return end.status;
-    }
-}
-
 // Each key typed while the viewer waits.
 void typeEach(ViewerRig& rig, std::initializer_list<Key> keys) {
     rig.display.type({});
