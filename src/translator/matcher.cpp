@@ -106,6 +106,7 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way) {
         p.automaton = ForwardAutomaton(p.forward, forwardFail, depth,
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
+    if (way == Way::adaptive) p.byteMap = ByteMap::of(table);
     parts_ = std::move(parts);
     if (longest_ > walkCap) window_.resize(windowSize);
 }

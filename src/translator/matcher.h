@@ -26,10 +26,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "state/substitution_table.h"
+#include "translator/byte_map.h"
 #include "translator/forward_automaton.h"
 #include "translator/raw_buffer.h"
 #include "translator/start_scan.h"
@@ -66,6 +68,9 @@ public:
     // The most bytes at a block's end that may wait for more input: longest() - 1, or 0.
     std::size_t reach() const { return longest_ > 0 ? longest_ - 1 : 0; }
     bool hasAutomaton() const { return !parts_->automaton.empty(); }
+    // Decided the program's way, a table whose from-sequences are all one byte is a byte map:
+    // the translation needs no decisions (decide still gives them, for the other ways' sake).
+    const ByteMap* byteMap() const { return parts_->byteMap ? &*parts_->byteMap : nullptr; }
 
     // The to-sequences by pair, each with `slack` readable bytes after it. A copy of the view
     // can be kept in registers by a loop that stores bytes.
@@ -168,6 +173,7 @@ private:
         std::vector<std::uint32_t> reversedFail;  // per state of reversed
         std::vector<PairIndex> shortest;          // per state of reversed: the shortest output
         ForwardAutomaton automaton;
+        std::optional<ByteMap> byteMap;  // with Way::adaptive, for a table of one-byte sequences
     };
 
     Way way_;

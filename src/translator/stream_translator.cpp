@@ -12,13 +12,14 @@
 StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads,
                                    std::size_t deciders, double decidersFrom)
     : matcher_(matcher),
+      map_(matcher.byteMap()),
       blockSize_(blockSize),
-      decidersAsNeeded_(threads == Threads::asNeeded),
+      decidersAsNeeded_(threads == Threads::asNeeded && map_ == nullptr),
       deciderCount_(deciders),
       decidersFrom_(decidersFrom),
       out_(blockSize, matcher.replacements(), &sink) {
     assert(blockSize > 0 && blockSize <= maxBlockSize && deciders > 0);
-    if (threads == Threads::several) {
+    if (threads == Threads::several && map_ == nullptr) {
         deciders_ = std::make_unique<DecidingThreads>(matcher, blockSize, deciders);
     } else {
         in_.resize(blockSize + matcher.reach() + Matcher::slack);
@@ -87,6 +88,11 @@ StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
     using Clock = std::chrono::steady_clock;
     unsigned char* const in = in_.data();
     const std::size_t end = carried_;
+    if (map_ != nullptr) {
+        out_.putMapped(*map_, in, end);
+        carried_ = 0;
+        return {};
+    }
     const Matcher::Block block = matcher_.blockOver(in, end, atEnd);
     MatcherTime time{};
     std::size_t from = 0;

@@ -3,7 +3,9 @@
 // longest-1 of them) are carried to the next block; the translated bytes go out through a
 // ByteSink in large pieces. With several threads, blocks are decided on threads of their own
 // (deciding_threads.h) while those before them are copied and handed to the sink and the next
-// is read; the bytes that come out are the same either way.
+// is read; the bytes that come out are the same either way. A table of one-byte sequences that
+// the matcher made a byte map of goes through the map, block by block on this thread, whatever
+// the threads asked for: nothing is decided and nothing is carried.
 #pragma once
 
 #include <chrono>
@@ -65,6 +67,7 @@ private:
     // of them after the last).
     void copyDecided();
     Matcher& matcher_;
+    const ByteMap* map_;  // the matcher's byte map: every block through it, on this thread
     std::size_t blockSize_;
     bool decidersAsNeeded_;  // before the first block's end, with Threads::asNeeded
     std::size_t deciderCount_;
