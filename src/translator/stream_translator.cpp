@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include <time.h>
+
 StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads,
                                    std::size_t deciders, double decidersFrom)
     : matcher_(matcher),
@@ -84,8 +86,16 @@ void StreamTranslator::finish() {
     out_.flush();
 }
 
+ThreadClock::time_point ThreadClock::now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
+
 StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
-    using Clock = std::chrono::steady_clock;
+    // The thread's own processor time: a moment when it did not run (the machine is shared) is
+    // not the matcher's cost.
+    using Clock = ThreadClock;
     unsigned char* const in = in_.data();
     const std::size_t end = carried_;
     if (map_ != nullptr) {

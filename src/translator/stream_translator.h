@@ -19,6 +19,16 @@
 #include "translator/output_buffer.h"
 #include "translator/raw_buffer.h"
 
+// The calling thread's processor time.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now();
+};
+
 class StreamTranslator {
 public:
     static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
@@ -34,10 +44,15 @@ public:
     // the matcher took long enough over the first for them to pay (a table whose start bytes the
     // input lacks, say, takes a scan that the hand-overs would cost more than).
     enum class Threads { one, several, asNeeded };
-    // Deciding threads pay when the matcher takes at least this long over a byte of the first
-    // block: a scan for start bytes that do not occur takes 0.1 to 0.15 ns on the machine this
-    // was measured on, a sparse table on text 0.3, the automaton 1 to 1.6.
-    static constexpr double decidersFromNanosecondsPerByte = 0.2;
+    // Deciding threads pay when the matcher takes at least this much of the thread's processor
+    // time over a byte of the first block. On the machine this was measured on (bench/translate.sh,
+    // one, two and four cores): a scan for start bytes that do not occur takes 0.1 ns, four pairs
+    // on text (T1) 0.2 to 0.3, and there the threads cost 1.4 to 1.6 times the processor time for
+    // no gain in wall time, since the copying, reading and writing left to this thread take as
+    // long as the deciding; a decision at every frequent letter (D1 to D16) takes 0.6 to 0.9 and
+    // 512 words (T3) 1.3, which the threads bring to 0.55 to 0.75 of one thread's wall time on
+    // two cores and 0.45 to 0.6 on four.
+    static constexpr double decidersFromNanosecondsPerByte = 0.45;
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
                      Threads threads = Threads::one, std::size_t deciders = 1,
@@ -57,7 +72,7 @@ private:
     // One thread: decides what is buffered and copies it as it is decided; with asNeeded before
     // the first block's end, says how long the matcher took and over how many bytes.
     struct MatcherTime {
-        std::chrono::steady_clock::duration taken;
+        std::chrono::nanoseconds taken;
         std::size_t bytes;
     };
     MatcherTime translateBuffered(bool atEnd);
