@@ -129,6 +129,12 @@ def main():
     # One-byte pairs whose to-sequences are of any length: tabs widened, CR dropped, 0x1A
     # deleted, a few letters doubled (a tr-like table that tr cannot do).
     write_table(args.out, "B1", [(b"\x09", b"    "), (b"\x0d", b""), (b"\x1a", b""), (b"e", b"ee"), (b"t", b"T")])
+    # Wide tables: 128 words of the text beginning with one of four or sixteen frequent letters,
+    # each to its capitals: many pairs and many matches behind few start bytes.
+    for count in (4, 16):
+        letters = "etaoinshrdlucmfw"[:count]
+        chosen = [w for w in words if w[0] in letters and 2 <= len(w) <= 8][:128]
+        write_table(args.out, "W%d" % count, [(w.encode(), w.upper().encode()) for w in chosen])
     write_table(args.out, "A1", [(b"A" * 255 + b"B", b"X"), (b"C", b"D")])
     write_table(args.out, "A2", [(b"XY" * 127 + b"Z", b"!"), (b"Y", b"y")])
     big = []
