@@ -215,8 +215,9 @@ def main():
           f"system of every thread")
 
     # One interleaved run: each round runs every command of every case on every core set once,
-    # so that a slow moment of the machine touches all figures alike. A slow peer is timed in the
-    # first round only when it took more than 20 s.
+    # so that a slow moment of the machine touches all figures alike. The slow peers (their
+    # figures are for comparison only), and any command that took more than 20 s, are timed in
+    # the first round only.
     for c in cases:
         run(["cat"], d, stdin=os.path.join(d, c["inp"]), stdout=os.devnull)  # into the page cache
     keys = [(c["key"], n, s) for c in cases for n, spec in c["cmds"].items() for s in set_names
@@ -231,7 +232,7 @@ def main():
             for cores, set_name in zip(core_sets, set_names):
                 for name, spec in c["cmds"].items():
                     k = (c["key"], name, set_name)
-                    if k not in times or (times[k] and times[k][0] > 20):
+                    if k not in times or (times[k] and (spec.get("slow") or times[k][0] > 20)):
                         continue
                     out = os.path.join(d, spec["out"])
                     if os.path.exists(out):
