@@ -229,8 +229,14 @@ def main():
     digests = {}
     for round_no in range(args.runs):
         for c in cases:
+            # Each round starts a case's commands at another one: the first command after another
+            # case's outputs were removed is often slower (the page cache's bookkeeping), and it
+            # should not always be the same.
+            names = list(c["cmds"].items())
+            shift = round_no % len(names)
+            names = names[shift:] + names[:shift]
             for cores, set_name in zip(core_sets, set_names):
-                for name, spec in c["cmds"].items():
+                for name, spec in names:
                     k = (c["key"], name, set_name)
                     if k not in times or (times[k] and (spec.get("slow") or times[k][0] > 20)):
                         continue
