@@ -13,8 +13,8 @@
 #   SIZE_MB=256   size of the text and random inputs (the adversarial inputs are a quarter)
 #   RUNS=3        rounds (timed runs per command; the median is shown)
 #   SPARSE_GB=8   size of the sparse input of the memory check
-#   BENCH_DIR=... where to put the data (default: a new directory in /dev/shm when it has room,
-#                 else under ${TMPDIR:-/tmp})
+#   BENCH_DIR=... where to put the data (default: a new directory under ${TMPDIR:-/tmp}; not
+#                 /dev/shm, whose page allocation made every writer there twice as slow)
 #   BASELINE_ROOT=...  another checkout, already built (its build/trelvix and
 #                 build/libtrelvix_lib.a), run beside ours in every case: before and after
 #                 from one interleaved run
@@ -43,14 +43,7 @@ if [[ -n "${BENCH_DIR:-}" ]]; then
     work="$BENCH_DIR"
     mkdir -p "$work"
 else
-    # In memory when there is room (the data and one output at a time take about 1.5 GiB at the
-    # default size): outputs written to a disk's page cache are throttled by its writeback at
-    # moments no command chooses, which swamped the differences measured here.
     base="${TMPDIR:-/tmp}"
-    need_kib=$(( SIZE_MB * 1024 * 6 ))
-    if [[ -d /dev/shm ]] && (( $(df -Pk /dev/shm | awk 'NR==2 {print $4}') > need_kib )); then
-        base=/dev/shm
-    fi
     work="$(mktemp -d "$base/translate-bench.XXXXXX")"
     trap 'rm -rf "$work"' EXIT
 fi

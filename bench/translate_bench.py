@@ -378,26 +378,43 @@ def main():
         for key in ("D4", "D16", "W4", "W16"):
             ratio((key, "trelvix", one), (key, "baseline", one), f"{key}: time / baseline time (<= 1: no step up)",
                   lambda v: v <= 1.05)
-    print(" 3. threads only where they pay (ours beside ours on one thread, same cores; 5% for noise)")
+    print(" 3. threads only where they pay (ours beside ours on one thread, same cores). Where ours took no")
+    print("    threads (CPU no more than 1.1 times wall time) the two runs are the same code, and their")
+    print("    difference is the machine's noise: shown, not judged")
     cheap = ("T0E", "T0A", "T0R", "T1", "T1R", "CP", "B1")
+
+    def threaded(key, s):
+        return med_cpu(key, "trelvix", s) > 1.1 * med(key, "trelvix", s)
+
     for s in set_names[1:]:
-        worst = max((med(c["key"], "trelvix", s) / med(c["key"], "1 thread", s), c["key"]) for c in cases)
-        text = f"{s} cores: wall time / one thread's, worst case ({worst[1]}) (<= 1)"
-        verdict = "met" if worst[0] <= 1.05 else "MISSED"
-        if verdict == "MISSED":
-            missed.append(text)
-        print(f"  {text:66} {worst[0]:6.2f}  {'':>11}  {verdict}")
-        best = min((med(c["key"], "trelvix", s) / med(c["key"], "1 thread", s), c["key"]) for c in cases)
-        print(f"  {f'{s} cores: wall time / one thread, best case ({best[1]})':66} {best[0]:6.2f}  {'':>11}  info")
+        taken = [c["key"] for c in cases if threaded(c["key"], s)]
+        print(f"  {s} cores: threads taken on {', '.join(taken) if taken else 'no case'}")
+        for judged, label in ((True, "threads taken"), (False, "no threads")):
+            keys = [c["key"] for c in cases if threaded(c["key"], s) == judged]
+            if not keys:
+                continue
+            worst = max((med(k, "trelvix", s) / med(k, "1 thread", s), k) for k in keys)
+            best = min((med(k, "trelvix", s) / med(k, "1 thread", s), k) for k in keys)
+            text = f"{s} cores, {label}: wall / one thread's wall, worst ({worst[1]})" + (" (<= 1)" if judged else "")
+            verdict = ("met" if worst[0] <= 1.05 else "MISSED") if judged else "info"
+            if verdict == "MISSED":
+                missed.append(text)
+            print(f"  {text:66} {worst[0]:6.2f}  {'':>11}  {verdict}")
+            print(f"  {f'{s} cores, {label}: wall / one thread, best ({best[1]})':66} {best[0]:6.2f}  {'':>11}  info")
+        cheap_taken = [k for k in cheap if threaded(k, s)]
         worst_cpu = max((med_cpu(k, "trelvix", s) / max(med_cpu(k, "1 thread", s), 1e-3), k) for k in cheap)
-        text = f"{s} cores: CPU / one thread's CPU, cheap tables, worst ({worst_cpu[1]}) (<= 1.15)"
-        verdict = "met" if worst_cpu[0] <= 1.15 else "MISSED"
+        text = f"{s} cores: cheap tables on threads (CPU <= 1.15 x one thread's)"
+        verdict = "MISSED" if any(med_cpu(k, "trelvix", s) > 1.15 * med_cpu(k, "1 thread", s) for k in cheap_taken) \
+            else "met"
         if verdict == "MISSED":
             missed.append(text)
-        print(f"  {text:66} {worst_cpu[0]:6.2f}  {'':>11}  {verdict}")
+        print(f"  {text:66} {len(cheap_taken):6d}  {'':>11}  {verdict}   (CPU ratio, worst: {worst_cpu[1]} "
+              f"{worst_cpu[0]:.2f})")
         if args.baseline_program:
-            for key in ("T1", "T3", "A2"):
+            for key in ("T1", "T3", "A2", "T4"):
                 ratio((key, "trelvix", s), (key, "baseline", s), f"{key}, {s} cores: time / baseline time", None)
+                cpu_ratio = med_cpu(key, "trelvix", s) / med_cpu(key, "baseline", s)
+                print(f"  {f'{key}, {s} cores: CPU / baseline CPU':66} {cpu_ratio:6.2f}  {'':>11}  info")
     peak = max(max(rss[k] for k in rss if k[1] in ("trelvix", "1 thread")), m) / 1024
     worst_key = max((rss[k], k) for k in rss if k[1] in ("trelvix", "1 thread"))[1]
     text = f"peak RSS of ours, every case and core set ({worst_key[0]}, {worst_key[2]} cores), MiB (< 16)"

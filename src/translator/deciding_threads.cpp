@@ -31,7 +31,7 @@ DecidingThreads::DecidingThreads(Matcher& matcher, std::size_t blockSize, std::s
     : matcher_(matcher),
       blockSize_(blockSize),
       reach_(matcher.reach()),
-      buffers_(2 * threads + 2),
+      buffers_(threads + 3),
       callerShares_(threads == 1) {
     assert(threads > 0);
     for (std::size_t k = 0; k < buffers_; ++k) {

@@ -13,9 +13,10 @@
 // decides one that no thread has begun instead.
 //
 // Invariants: blocks are copied in the order they were handed over, each from where the
-// decisions of the one before it ended; at most two a thread and two more are in hand at once
+// decisions of the one before it ended; at most one a thread and three more are in hand at once
 // (one being read, the others waiting, being decided, or decided and not yet copied: enough
-// that a thread slower for a while does not stop the reading), and a buffer is read
+// that a thread slower for a while does not stop the reading; two a thread measured no faster
+// with three threads and took 1.2 MiB more), and a buffer is read
 // into again only once its block was copied and the block after it took its last bytes. The
 // threads take no signal (they stay with the thread that reads, copies and writes), and they
 // are stopped and joined before the object goes, even when the caller leaves by an exception.
