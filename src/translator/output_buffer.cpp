@@ -89,13 +89,8 @@ void OutputBuffer::emit(const unsigned char* in, std::span<const Matcher::Decisi
         const std::span<const unsigned char> replacement = replacements[d.pair];
         if ((plain | replacement.size()) < smallCopy && o <= fastEnd - smallCopy) [[likely]] {
             // Both short and room for both: fixed-size copies, one test. Most replacements
-            // are shorter than 16 bytes, which takes one load and one store, and so is the
-            // plain run between close decisions.
-            if (plain <= 16) {
-                std::memcpy(o, in + plainFrom, 16);
-            } else {
-                std::memcpy(o, in + plainFrom, smallCopy);
-            }
+            // are shorter than 16 bytes, which takes one load and one store.
+            std::memcpy(o, in + plainFrom, smallCopy);
             o += plain;
             if (replacement.size() <= 16) [[likely]] {
                 std::memcpy(o, replacement.data(), 16);
