@@ -46,12 +46,13 @@ public:
     enum class Threads { one, several, asNeeded };
     // Deciding threads pay when the matcher takes at least this much of the thread's processor
     // time over a byte of the first block. On the machine this was measured on (bench/translate.sh,
-    // one, two and four cores): a scan for start bytes that do not occur takes 0.1 ns, four pairs
-    // on text (T1) 0.2 to 0.3, and there the threads cost 1.4 to 1.6 times the processor time for
-    // no gain in wall time, since the copying, reading and writing left to this thread take as
-    // long as the deciding; a decision at every frequent letter (D1 to D16) takes 0.6 to 0.9 and
-    // 512 words (T3) 1.3, which the threads bring to 0.55 to 0.75 of one thread's wall time on
-    // two cores and 0.45 to 0.6 on four.
+    // one, two and four cores, beside the same program on one thread): a scan for start bytes
+    // that do not occur takes 0.1 ns, four pairs on text (T1) 0.2 to 0.3, and there the threads
+    // cost 1.4 to 1.6 times the processor time for no gain in wall time, since the copying,
+    // reading and writing left to this thread take as long as the deciding. Tables above it (a
+    // decision at every frequent letter, D1 to D16, 0.6 to 0.9; 512 words, T3, 1.3; the
+    // adversarial and the 256-byte tables more) took 0.47 to 0.84 of one thread's wall time on
+    // two cores and 0.37 to 0.87 on four.
     static constexpr double decidersFromNanosecondsPerByte = 0.45;
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
