@@ -12,14 +12,13 @@
 #include <time.h>
 
 StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads,
-                                   std::size_t deciders, double decidersFrom, double manyDecidersFrom)
+                                   std::size_t deciders, double decidersFrom)
     : matcher_(matcher),
       map_(matcher.byteMap()),
       blockSize_(blockSize),
       decidersAsNeeded_(threads == Threads::asNeeded && map_ == nullptr),
       deciderCount_(deciders),
       decidersFrom_(decidersFrom),
-      manyDecidersFrom_(std::max(decidersFrom, manyDecidersFrom)),
       out_(blockSize, matcher.replacements(), &sink) {
     assert(blockSize > 0 && blockSize <= maxBlockSize && deciders > 0);
     if (threads == Threads::several && map_ == nullptr) {
@@ -48,15 +47,14 @@ void StreamTranslator::commit(std::size_t n) {
     decidersAsNeeded_ = false;
     // A block shorter than the rest is the input's last, most likely.
     const double nanoseconds = std::chrono::duration<double, std::nano>(time.taken).count();
-    const double bytes = static_cast<double>(time.bytes);
-    if (n == blockSize_ && nanoseconds >= decidersFrom_ * bytes) {
-        takeDeciders(nanoseconds >= manyDecidersFrom_ * bytes ? deciderCount_ : 1);
+    if (n == blockSize_ && nanoseconds >= decidersFrom_ * static_cast<double>(time.bytes)) {
+        takeDeciders();
     }
 }
 
-void StreamTranslator::takeDeciders(std::size_t count) {
+void StreamTranslator::takeDeciders() {
     try {
-        deciders_ = std::make_unique<DecidingThreads>(matcher_, threadBlockSize, count);
+        deciders_ = std::make_unique<DecidingThreads>(matcher_, threadBlockSize, deciderCount_);
     } catch (const std::system_error&) {
         return;  // no thread to be had: this one goes on alone
     }

@@ -44,27 +44,20 @@ public:
     // the matcher took long enough over the first for them to pay (a table whose start bytes the
     // input lacks, say, takes a scan that the hand-overs would cost more than).
     enum class Threads { one, several, asNeeded };
-    // Deciding threads pay by the matcher's share of the thread's processor time over a byte of
-    // the first block. On the machine this was measured on (bench/translate.sh, two and four
-    // cores, beside the same program on one thread):
-    // - below decidersFrom (a scan for start bytes that do not occur, 0.1 to 0.14 ns) there is
-    //   nothing for them to take over: one thread;
-    // - up to manyDecidersFrom (four pairs on text, T1, 0.25 to 0.36) one deciding thread, with
-    //   which this thread decides a block itself whenever it would wait: 0.73 of one thread's
-    //   wall time for the same processor time. Three took 1.5 to 1.7 times the processor time,
-    //   each making its block's output, for the same wall time: the copying, reading and
-    //   writing left to this thread take as long as the deciding;
-    // - from manyDecidersFrom on (a decision at every frequent letter, D1 to D16, 0.65 to 0.9;
-    //   128 or 512 words, W4 to T3, 1.0 to 1.5; the adversarial and the 256-byte tables more)
-    //   all of them: 0.48 to 0.76 of one thread's wall time on two cores, 0.32 to 0.70 on four.
-    static constexpr double decidersFromNanosecondsPerByte = 0.18;
-    static constexpr double manyDecidersFromNanosecondsPerByte = 0.45;
+    // Deciding threads pay when the matcher takes at least this much of the thread's processor
+    // time over a byte of the first block. On the machine this was measured on (bench/translate.sh,
+    // one, two and four cores, beside the same program on one thread): a scan for start bytes
+    // that do not occur takes 0.1 ns, four pairs on text (T1) 0.2 to 0.3, and there the threads
+    // cost 1.4 to 1.6 times the processor time for no gain in wall time, since the copying,
+    // reading and writing left to this thread take as long as the deciding. Tables above it (a
+    // decision at every frequent letter, D1 to D16, 0.6 to 0.9; 512 words, T3, 1.3; the
+    // adversarial and the 256-byte tables more) took 0.47 to 0.84 of one thread's wall time on
+    // two cores and 0.37 to 0.87 on four.
+    static constexpr double decidersFromNanosecondsPerByte = 0.45;
 
-    // `deciders` deciding threads at most; with asNeeded, one from a cost of decidersFrom on and
-    // all of them from manyDecidersFrom (or decidersFrom, when that is more) on.
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
                      Threads threads = Threads::one, std::size_t deciders = 1,
-                     double decidersFrom = decidersFromNanosecondsPerByte, double manyDecidersFrom = 0);
+                     double decidersFrom = decidersFromNanosecondsPerByte);
 
     // Where the next block is to be read: blockSize bytes (threadBlockSize once deciding
     // threads were taken on).
@@ -85,7 +78,7 @@ private:
     };
     MatcherTime translateBuffered(bool atEnd);
     // Hands the carried bytes to new deciding threads, unless no thread is to be had.
-    void takeDeciders(std::size_t count);
+    void takeDeciders();
     // Deciding threads: copies the decided blocks that must be copied before the next is read (all
     // of them after the last).
     void copyDecided();
@@ -95,7 +88,6 @@ private:
     bool decidersAsNeeded_;  // before the first block's end, with Threads::asNeeded
     std::size_t deciderCount_;
     double decidersFrom_;  // nanoseconds a byte
-    double manyDecidersFrom_;
     // One thread: the input, the bytes carried from the block before first.
     RawBuffer<unsigned char> in_;
     std::size_t carried_ = 0;

@@ -133,8 +133,7 @@ void translate(RunState& state, Console& console) {
     // has pairs that are not a byte map (else there is nothing to decide) and the translation
     // may run two threads or more: one for this thread, which reads, copies and writes, the
     // others for them. Taken on after the first block when the matcher's time over it says they
-    // pay, one of them or all (StreamTranslator::decidersFromNanosecondsPerByte and
-    // manyDecidersFromNanosecondsPerByte), or all of them whenever TRELVIX_THREADS asks for them.
+    // pay (StreamTranslator::decidersFromNanosecondsPerByte), or always when TRELVIX_THREADS asks for them.
     const processors::Threads threads = processors::usableThreads();
     const bool deciding = matcher.longest() > 0 && matcher.byteMap() == nullptr &&
                           state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize) &&
@@ -143,8 +142,7 @@ void translate(RunState& state, Console& console) {
         std::min(StreamTranslator::mostDeciders, static_cast<std::size_t>(std::max(threads.count - 1, 1)));
     StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
                                 deciding ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one,
-                                deciders, threads.asked ? 0.0 : StreamTranslator::decidersFromNanosecondsPerByte,
-                                threads.asked ? 0.0 : StreamTranslator::manyDecidersFromNanosecondsPerByte);
+                                deciders, threads.asked ? 0.0 : StreamTranslator::decidersFromNanosecondsPerByte);
     const std::int64_t length = state.fileLength;
     for (std::int64_t position = 1; position <= length;) {
         if (const int number = SignalWatch::pending(); number != 0) {
