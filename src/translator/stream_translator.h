@@ -47,9 +47,12 @@ public:
     // Deciding threads pay when the matcher takes at least this much of the thread's processor
     // time over a byte of the first block. On the machine this was measured on (bench/translate.sh,
     // one, two and four cores, beside the same program on one thread): a scan for start bytes
-    // that do not occur takes 0.1 ns, four pairs on text (T1) 0.2 to 0.3, and there the threads
-    // cost 1.4 to 1.6 times the processor time for no gain in wall time, since the copying,
-    // reading and writing left to this thread take as long as the deciding. Tables above it (a
+    // that do not occur takes 0.1 ns, four pairs on text (T1) 0.25 to 0.36, and there three
+    // threads cost 1.4 to 1.7 times the processor time for no gain in wall time, since the
+    // copying, reading and writing left to this thread take as long as the deciding; one
+    // thread (this one deciding blocks itself while it would wait) took 0.82 of the wall time
+    // but 1.15 to 1.22 times the processor time, the blocks' bytes moving between the two
+    // processors' caches: too much for a table this cheap. Tables above it (a
     // decision at every frequent letter, D1 to D16, 0.6 to 0.9; 512 words, T3, 1.3; the
     // adversarial and the 256-byte tables more) took 0.47 to 0.84 of one thread's wall time on
     // two cores and 0.37 to 0.87 on four.
