@@ -275,12 +275,11 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
     Decision* out = decisions_.data() + count_;
     std::size_t i = from;  // bytes before i are decided
     for (std::size_t base = from; base < sectionEnd; base += 64) {
-        if (i >= base + 64) continue;  // inside an occurrence or a window already decided
         std::uint64_t pending = outputs[(base - from) / 64];
         while (pending != 0) {
             const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(pending));
-            if (at < i) {  // inside an occurrence already decided: the endings before i go
-                pending = i - base >= 64 ? 0 : pending & ~std::uint64_t{0} << (i - base);
+            if (at < i) {  // inside an occurrence already decided
+                pending &= pending - 1;
                 continue;
             }
             const std::size_t after = at + 1;
