@@ -87,8 +87,11 @@ translate_while() {
     local reader=$!
     "$bin" input.bin /D:x.def /O:out.fifo /P </dev/null >out.txt 2>err.txt 7>&- &
     local pid=$! i
+    # The program itself must hold it: until the forked shell has run the program, it still
+    # holds this shell's descriptor 7 on the FIFO.
     for ((i = 0; i < 200; i++)); do
-        [[ $(readlink /proc/"$pid"/fd/* 2>/dev/null) == *out.fifo* ]] && break
+        [[ $(readlink /proc/"$pid"/exe 2>/dev/null) == "$bin" &&
+            $(readlink /proc/"$pid"/fd/* 2>/dev/null) == *out.fifo* ]] && break
         sleep 0.05
     done
     exec 7>&-
