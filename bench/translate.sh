@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Benchmark of the translator beside its peers (cat, GNU sed, perl, python3 re, bbe), not a
-# test: builds the program, generates data from a fixed seed in a temporary directory, runs
-# every case side by side with its peers, checks with sha256 that outputs that must agree are
-# byte-identical, and prints medians with min-max, ratios and peak resident memory. All cases
-# run in one interleaved run: each round runs every command of every case once.
-#   CORES=2,3     the cores every timed command is pinned to (default: the last four of those
-#                 this script may use, so `taskset -c 2-6 bench/translate.sh` pins to 3-6; the
-#                 translator takes up to four threads, its peers one)
+# Benchmark of the translator beside its peers (cat, dd, tr, iconv, GNU sed, perl, python3 re,
+# bbe), not a test: builds the program, generates data from a fixed seed in a temporary
+# directory, runs every case side by side with its peers on one, two and four cores, checks with
+# sha256 that outputs that must agree are byte-identical, and prints medians with min-max, CPU
+# time (user and system, all threads) beside wall time, ratios, peak resident memory and the
+# targets; the exit status is 1 when a target is missed or an output is wrong. All cases run in
+# one interleaved run: each round runs every command of every case on every core set once. Ours
+# runs as it chooses its threads and with TRELVIX_THREADS=1, so that the threads are measured
+# against one thread on the same cores.
+#   CORE_SETS="2 2,3 2-5"   the core sets (taskset lists), one, two and four cores; the slow
+#                 peers (sed, perl, python3, bbe) run on the first only
 #   SIZE_MB=256   size of the text and random inputs (the adversarial inputs are a quarter)
 #   RUNS=3        rounds (timed runs per command; the median is shown)
 #   SPARSE_GB=8   size of the sparse input of the memory check
-#   BENCH_DIR=... where to put the data (default: a new directory under ${TMPDIR:-/tmp})
+#   BENCH_DIR=... where to put the data (default: a new directory under ${TMPDIR:-/tmp}; not
+#                 /dev/shm, whose page allocation made every writer there twice as slow)
 #   BASELINE_ROOT=...  another checkout, already built (its build/trelvix and
 #                 build/libtrelvix_lib.a), run beside ours in every case: before and after
 #                 from one interleaved run
@@ -26,7 +30,7 @@ TRANSLATOR="${TRANSLATOR:-auto}"
 
 cd "$root"
 cmake --preset ci >/dev/null
-cmake --build --preset ci -j"${JOBS:-$(nproc)}" --target trelvix trelvix_lib >/dev/null
+cmake --build --preset ci -j"${JOBS:-4}" --target trelvix trelvix_lib >/dev/null
 
 if ! command -v bbe >/dev/null 2>&1; then
     echo "bbe is missing: installing it (apt-get install -y bbe)" >&2
@@ -39,7 +43,8 @@ if [[ -n "${BENCH_DIR:-}" ]]; then
     work="$BENCH_DIR"
     mkdir -p "$work"
 else
-    work="$(mktemp -d "${TMPDIR:-/tmp}/translate-bench.XXXXXX")"
+    base="${TMPDIR:-/tmp}"
+    work="$(mktemp -d "$base/translate-bench.XXXXXX")"
     trap 'rm -rf "$work"' EXIT
 fi
 
@@ -70,5 +75,6 @@ if [[ "$TRANSLATOR" == auto ]]; then
 fi
 
 python3 "$root/bench/translate_bench.py" --dir "$work" --runs "$RUNS" --sparse-gb "$SPARSE_GB" \
+    --core-sets "${CORE_SETS:-2 2,3 2-5}" \
     --translator "$TRANSLATOR" --program "$root/build/trelvix" --driver "$work/translate_driver" \
     "${baseline_args[@]}"

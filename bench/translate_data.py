@@ -97,6 +97,15 @@ def main():
             chunk = chunks[rng.randrange(len(chunks))]
             f.write(chunk)
             written += len(chunk)
+    # The same text in code page 037 (EBCDIC), for the code-page table CP037.
+    cp037 = bytes(range(256)).decode("cp037").encode("latin-1")  # cp037[b]: Latin-1 of EBCDIC b
+    to_ebcdic = bytes.maketrans(cp037, bytes(range(256)))
+    with open(os.path.join(args.out, "TEXT.DAT"), "rb") as src, open(os.path.join(args.out, "EBCDIC.DAT"), "wb") as f:
+        while True:
+            block = src.read(8 * MIB)
+            if not block:
+                break
+            f.write(block.translate(to_ebcdic))
     with open(os.path.join(args.out, "RAND.DAT"), "wb") as f:
         for _ in range(size // MIB):
             f.write(rng.randbytes(MIB))
@@ -115,6 +124,17 @@ def main():
     # a letter and a byte that never follows it: a decision at every such letter, no match.
     for count in (1, 4, 16):
         write_table(args.out, "D%d" % count, [(c.encode() + b"\x00", b"#") for c in "etaoinshrdlucmfw"[:count]])
+    # A code page: every byte to its Latin-1 character (256 one-byte pairs).
+    write_table(args.out, "CP037", [(bytes([b]), bytes([cp037[b]])) for b in range(256)])
+    # One-byte pairs whose to-sequences are of any length: tabs widened, CR dropped, 0x1A
+    # deleted, a few letters doubled (a tr-like table that tr cannot do).
+    write_table(args.out, "B1", [(b"\x09", b"    "), (b"\x0d", b""), (b"\x1a", b""), (b"e", b"ee"), (b"t", b"T")])
+    # Wide tables: 128 words of the text beginning with one of four or sixteen frequent letters,
+    # each to its capitals: many pairs and many matches behind few start bytes.
+    for count in (4, 16):
+        letters = "etaoinshrdlucmfw"[:count]
+        chosen = [w for w in words if w[0] in letters and 2 <= len(w) <= 8][:128]
+        write_table(args.out, "W%d" % count, [(w.encode(), w.upper().encode()) for w in chosen])
     write_table(args.out, "A1", [(b"A" * 255 + b"B", b"X"), (b"C", b"D")])
     write_table(args.out, "A2", [(b"XY" * 127 + b"Z", b"!"), (b"Y", b"y")])
     big = []

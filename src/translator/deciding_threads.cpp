@@ -12,74 +12,18 @@
 
 #include <pthread.h>
 
-void DecisionList::append(std::span<const Matcher::Decision> more) {
-    if (count_ + more.size() > list_.size()) list_.resize(std::max(2 * list_.size(), count_ + more.size()));
-    if (!more.empty()) std::memcpy(list_.data() + count_, more.data(), more.size_bytes());
-    count_ += more.size();
-}
-
 namespace {
 
 using Decision = Matcher::Decision;
+using seam::decideInto;
+using seam::endingAfter;
+using seam::endOf;
+using seam::fromPosition;
 
 // A block's first try at mending decides this many bytes past the point it starts from.
 constexpr std::size_t mendWindow = 4096;
 // A thread makes a block's output this many decisions at a time.
 constexpr std::size_t makeBatch = 1024;
-
-// Decides the block from `from` on, appending to `list`; returns where the bytes begin that wait
-// for more input (block.end when none do).
-std::size_t decideInto(Matcher& matcher, const Matcher::Block& block, std::size_t from, DecisionList& list) {
-    for (;;) {
-        const Matcher::Decided decided = matcher.decide(block, from);
-        list.append(decided.decisions);
-        from = decided.to;
-        if (decided.finished) return from;
-    }
-}
-
-std::size_t endOf(const Decision& d) { return std::size_t{d.position} + d.length; }
-
-// The first position from `from` on that both chains of decisions decide from, each position
-// outside the occurrences of one (or at the start of one) being where it decides next: `one`
-// decides every such position up to oneTo, `other` from `from` up to otherTo. None when the
-// first such position is beyond either.
-std::optional<std::size_t> meeting(std::span<const Decision> one, std::size_t oneTo, std::span<const Decision> other,
-                                   std::size_t from, std::size_t otherTo) {
-    const std::size_t upTo = std::min(oneTo, otherTo);
-    std::size_t at = from;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    for (;;) {
-        bool moved = false;
-        while (i < one.size() && endOf(one[i]) <= at) ++i;
-        if (i < one.size() && one[i].position < at) {
-            at = endOf(one[i]);
-            moved = true;
-        }
-        while (j < other.size() && endOf(other[j]) <= at) ++j;
-        if (j < other.size() && other[j].position < at) {
-            at = endOf(other[j]);
-            moved = true;
-        }
-        if (at > upTo) return std::nullopt;
-        if (!moved) return at;
-    }
-}
-
-// The decisions from the first that begins at `at` or later.
-std::span<const Decision> fromPosition(std::span<const Decision> decisions, std::size_t at) {
-    const auto first = std::partition_point(decisions.begin(), decisions.end(),
-                                            [at](const Decision& d) { return d.position < at; });
-    return decisions.subspan(static_cast<std::size_t>(first - decisions.begin()));
-}
-
-// The decisions from the first that ends after `at`.
-std::span<const Decision> endingAfter(std::span<const Decision> decisions, std::size_t at) {
-    const auto first = std::partition_point(decisions.begin(), decisions.end(),
-                                            [at](const Decision& d) { return endOf(d) <= at; });
-    return decisions.subspan(static_cast<std::size_t>(first - decisions.begin()));
-}
 
 }  // namespace
 
@@ -87,7 +31,7 @@ DecidingThreads::DecidingThreads(Matcher& matcher, std::size_t blockSize, std::s
     : matcher_(matcher),
       blockSize_(blockSize),
       reach_(matcher.reach()),
-      buffers_(2 * threads + 2),
+      buffers_(threads + 3),
       callerShares_(threads == 1) {
     assert(threads > 0);
     for (std::size_t k = 0; k < buffers_; ++k) {
@@ -196,30 +140,17 @@ void DecidingThreads::copyFrom(Slot& slot, std::size_t from, OutputBuffer& out) 
         out.emit(bytes, mendedList_.decisions(), at, to);
         return to;
     };
-    // The thread's decisions from the first that ends after `from`: when that one does not
-    // begin before it, the thread decided from `from` too.
+    // The thread's decisions hold from `join` on; before it, those mended here.
     const std::span<const Decision> after = endingAfter(slot.list.decisions(), from);
-    std::size_t join = from;  // the thread's decisions hold from here on
-    if (from > slot.listTo || (!after.empty() && after.front().position < from)) {
-        ++mended_;
-        mendedList_.clear();
-        // First a window past `from`: its positions before its limit are decided as in the block.
-        const bool windowed = end - from > mendWindow + reach_;
-        const Matcher::Block window =
-            windowed ? matcher_.blockOver(bytes, from + mendWindow + reach_, false) : block;
-        std::size_t to = decideInto(matcher_, window, from, mendedList_);
-        const std::span<const Decision> ours = mendedList_.decisions();
-        const std::optional<std::size_t> meets = meeting(after, slot.listTo, ours, from, to);
-        if (!meets) {
-            ++redecided_;
-            out.emit(bytes, ours, from, to);
-            if (windowed) to = decideRest(to);
-            waiting_ = end - to;
-            return;
-        }
-        join = *meets;
-        out.emit(bytes, ours.first(ours.size() - fromPosition(ours, join).size()), from, join);
+    const seam::Mended mended = seam::mend(matcher_, block, from, after, slot.listTo, mendWindow, mendedList_);
+    mended_ += mended.needed;
+    out.emit(bytes, mendedList_.decisions(), from, mended.to);
+    if (!mended.meets) {
+        ++redecided_;
+        waiting_ = end - mended.to;
+        return;
     }
+    const std::size_t join = mended.to;
     const std::span<const Decision> rest = fromPosition(after, join);
     std::size_t to = 0;  // where the block's decisions end
     if (join <= slot.madeFrom) {

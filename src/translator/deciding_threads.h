@@ -7,17 +7,16 @@
 // Each block is decided on its own, so that no thread waits for the block before: its buffer
 // begins with the input's last reach() bytes before it, and a thread decides it from there as if
 // nothing before it were pending, and makes its output. Where the decisions before it really
-// end is known once the block before has been copied. When that point lies inside an
-// occurrence the thread took, copyTo decides on from there with the caller's matcher until
-// both ways of deciding come to a position that both decide from: from there on they agree,
-// since what is decided at a position depends only on the bytes from it on. In text that takes
-// a word or two; where they never meet, the rest of the block is decided again. With one
-// thread, a caller that would wait for a block decides one that no thread has begun instead.
+// end is known once the block before has been copied; the seam rule (seam.h) mends the block's
+// start from there, and this class only moves the blocks, their decisions and their output. In
+// text the mending takes a word or two. With one thread, a caller that would wait for a block
+// decides one that no thread has begun instead.
 //
 // Invariants: blocks are copied in the order they were handed over, each from where the
-// decisions of the one before it ended; at most two a thread and two more are in hand at once
+// decisions of the one before it ended; at most one a thread and three more are in hand at once
 // (one being read, the others waiting, being decided, or decided and not yet copied: enough
-// that a thread slower for a while does not stop the reading), and a buffer is read
+// that a thread slower for a while does not stop the reading; two a thread measured no faster
+// with three threads and took 1.2 MiB more), and a buffer is read
 // into again only once its block was copied and the block after it took its last bytes. The
 // threads take no signal (they stay with the thread that reads, copies and writes), and they
 // are stopped and joined before the object goes, even when the caller leaves by an exception.
@@ -36,18 +35,7 @@
 #include "translator/matcher.h"
 #include "translator/output_buffer.h"
 #include "translator/raw_buffer.h"
-
-// Decisions in order: a block's, or those near its start.
-class DecisionList {
-public:
-    std::span<const Matcher::Decision> decisions() const { return {list_.data(), count_}; }
-    void clear() { count_ = 0; }
-    void append(std::span<const Matcher::Decision> more);
-
-private:
-    RawBuffer<Matcher::Decision> list_;
-    std::size_t count_ = 0;
-};
+#include "translator/seam.h"
 
 class DecidingThreads {
 public:

@@ -36,6 +36,7 @@ public:
                      const std::vector<std::uint16_t>& depth, std::size_t budget);
 
     bool empty() const { return next_.size() == 0; }
+    std::size_t stateCount() const { return states_.size(); }
 
     // The automaton started in the root at bytes + from, over [from, to): entries[k] is the
     // entry after bytes[from + k]; bit k % 64 of outputs[k / 64] is set where a from-sequence

@@ -93,7 +93,9 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way) {
         reversedStrings.push_back({&reversedBytes[k], forwardStrings[k].pair});
     std::sort(reversedStrings.begin(), reversedStrings.end(),
               [](const TrieString& a, const TrieString& b) { return byteOrderLess(*a.bytes, *b.bytes); });
-    p.reversed = buildTrie(reversedStrings, &p.reversedFail, nullptr);
+    std::vector<std::uint16_t> reversedDepth;
+    const bool windows = longest_ > walkCap;
+    p.reversed = buildTrie(reversedStrings, &p.reversedFail, windows ? &reversedDepth : nullptr);
     // Outputs along the fail links are shorter than the state's own string: the shortest is
     // the last one on the chain.
     p.shortest.assign(p.reversed.terminal.size(), noPair);
@@ -102,10 +104,30 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way) {
         p.shortest[v] = viaLink != noPair ? viaLink : p.reversed.terminal[v];
     }
 
+    if (windows) {
+        p.reversedAutomaton = ForwardAutomaton(p.reversed, p.reversedFail, reversedDepth, automatonBudget);
+        const ForwardAutomaton& reversed = p.reversedAutomaton;
+        if (!reversed.empty()) {
+            // By the automaton's own numbering, shallower states first: a fail link leads to one.
+            std::vector<std::uint32_t> byDepth(reversed.stateCount());
+            for (std::uint32_t s = 0; s < byDepth.size(); ++s) byDepth[s] = s;
+            std::stable_sort(byDepth.begin(), byDepth.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return reversed.depth(a) < reversed.depth(b);
+            });
+            p.reversedShortest.assign(byDepth.size(), noPair);
+            for (const std::uint32_t s : byDepth) {
+                if (reversed.depth(s) == 0) continue;
+                const PairIndex viaLink = p.reversedShortest[reversed.fail(s)];
+                p.reversedShortest[s] = viaLink != noPair ? viaLink : reversed.terminal(s);
+            }
+        }
+    }
+
     if (wantAutomaton && longest_ > 0) {
         p.automaton = ForwardAutomaton(p.forward, forwardFail, depth,
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
+    if (way == Way::adaptive) p.byteMap = ByteMap::of(table);
     parts_ = std::move(parts);
     if (longest_ > walkCap) window_.resize(windowSize);
 }
@@ -138,6 +160,15 @@ Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
     count_ = 0;
     if (longest_ == 0) return {{}, block.end, true};
     reserveFor(block.end - from);
+    windowed_ = 0;
+    // Straight to a window while windows decided most of the calls before (a long sequence
+    // that almost occurs everywhere): the automaton's run or the walks would be given up for
+    // one again. A window decides as the rule does from any position decided from.
+    if (windowsAhead_ > 0 && from < block.limit) {
+        --windowsAhead_;
+        const std::size_t to = runWindow(block, from);
+        return {{decisions_.data(), count_}, to, to >= block.limit};
+    }
     bool dense = hasAutomaton() && way_ == Way::automaton;
     std::size_t sampled = 0;  // the start masks of the sample stay for the sparse way
     if (hasAutomaton() && way_ == Way::adaptive) {
@@ -150,6 +181,7 @@ Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
     }
     Decided decided = dense ? decideDense(block, from) : decideSparse(block, from, sampled);
     decided.decisions = {decisions_.data(), count_};
+    if (way_ == Way::adaptive && windowed_ > 0 && 2 * windowed_ >= decided.to - from) windowsAhead_ = windowsInARow;
     assert(!decided.finished || block.end - decided.to < std::max<std::size_t>(longest_, 1));
     return decided;
 }
@@ -318,16 +350,27 @@ std::size_t Matcher::runWindow(const Block& block, std::size_t i) {
     const std::size_t windowEnd = std::min(base + windowSize, block.limit);
     const std::size_t stop = std::min(block.end, windowEnd + reach);
     assert(base < windowEnd);
-    fillWindow(block.bytes + base, windowEnd - base, block.bytes + stop, window_.data());
+    if (parts_->reversedAutomaton.empty()) {
+        fillWindow(block.bytes + base, windowEnd - base, block.bytes + stop, window_.data());
+    } else {
+        fillWindowByTable(block.bytes + base, windowEnd - base, block.bytes + stop, window_.data());
+    }
+    // Locals, as in decideSparse: the decisions are stored through a pointer.
+    const PairIndex* const window = window_.data();
+    const PairInfo* const pairs = parts_->pairs.data();
+    Decision* out = decisions_.data() + count_;
     while (i < windowEnd) {
-        const PairIndex pair = window_[i - base];
+        const PairIndex pair = window[i - base];
         if (pair == noPair) {
             ++i;
             continue;
         }
-        add(i, parts_->pairs[pair].length, pair);
-        i += parts_->pairs[pair].length;
+        const std::size_t length = pairs[pair].length;
+        *out++ = {static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(length), pair};
+        i += length;
     }
+    count_ = static_cast<std::size_t>(out - decisions_.data());
+    windowed_ += i - base;
     return i;
 }
 
@@ -350,5 +393,49 @@ void Matcher::fillWindow(const unsigned char* at, std::size_t count, const unsig
     for (std::size_t k = count; k > 0;) {
         step(at[--k]);
         shortest[k] = parts.shortest[state];
+    }
+}
+
+// As fillWindow, one load a byte over the reversed automaton, in four chains side by side (the
+// loads of one wait for each other, those of different chains do not). A chain's state at a
+// position depends only on the longest - 1 bytes after it, so each chain but the last starts
+// that many bytes into the next one's part.
+void Matcher::fillWindowByTable(const unsigned char* at, std::size_t count, const unsigned char* stop,
+                                PairIndex* shortest) const {
+    const ForwardAutomaton& reversed = parts_->reversedAutomaton;
+    const PairIndex* const shortestOf = parts_->reversedShortest.data();
+    const std::size_t total = static_cast<std::size_t>(stop - at);
+    const std::size_t warmup = longest_ - 1;
+    constexpr std::size_t chains = 4;
+    const std::size_t part = count / chains;
+    assert(count <= total);
+    if (part <= warmup) {
+        std::uint32_t state = 0;
+        for (std::size_t q = total; q > count;) state = reversed.advance(state, at[--q]);
+        for (std::size_t k = count; k > 0;) {
+            state = reversed.advance(state, at[--k]);
+            shortest[k] = shortestOf[state];
+        }
+        return;
+    }
+    // Chain j decides [j * part, (j + 1) * part), the last one up to count.
+    std::uint32_t state[chains] = {};
+    for (std::size_t j = 0; j + 1 < chains; ++j) {
+        const std::size_t hi = (j + 1) * part;
+        for (std::size_t q = hi + warmup; q > hi;) state[j] = reversed.advance(state[j], at[--q]);
+    }
+    std::uint32_t& last = state[chains - 1];
+    for (std::size_t q = total; q > count;) last = reversed.advance(last, at[--q]);
+    for (std::size_t k = count; k > chains * part;) {
+        last = reversed.advance(last, at[--k]);
+        shortest[k] = shortestOf[last];
+    }
+    for (std::size_t t = part; t > 0;) {
+        --t;
+        for (std::size_t j = 0; j < chains; ++j) {
+            const std::size_t k = j * part + t;
+            state[j] = reversed.advance(state[j], at[k]);
+            shortest[k] = shortestOf[state[j]];
+        }
     }
 }

@@ -13,7 +13,9 @@
 //   terminal node is the answer. A walk gives up after walkCap bytes and hands over to a
 //   window: an Aho-Corasick automaton of the reversed from-sequences runs once right to left
 //   over the window plus longest-1 bytes and gives for each of its positions the shortest
-//   from-sequence starting there, at a constant cost per byte;
+//   from-sequence starting there, at a constant cost per byte (a load a byte, in four chains,
+//   when its transition table fits the budget). After a call that windows decided for the
+//   most part, the next few go straight to a window;
 // - dense spans (a sample finds many start bytes, however few kinds of start byte the table
 //   has) with a table whose forward automaton (forward_automaton.h) fits its budget: the
 //   automaton tells where from-sequences end, and where one ends only the positions on its
@@ -26,10 +28,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "state/substitution_table.h"
+#include "translator/byte_map.h"
 #include "translator/forward_automaton.h"
 #include "translator/raw_buffer.h"
 #include "translator/start_scan.h"
@@ -66,6 +70,9 @@ public:
     // The most bytes at a block's end that may wait for more input: longest() - 1, or 0.
     std::size_t reach() const { return longest_ > 0 ? longest_ - 1 : 0; }
     bool hasAutomaton() const { return !parts_->automaton.empty(); }
+    // Decided the program's way, a table whose from-sequences are all one byte is a byte map:
+    // the translation needs no decisions (decide still gives them, for the other ways' sake).
+    const ByteMap* byteMap() const { return parts_->byteMap ? &*parts_->byteMap : nullptr; }
 
     // The to-sequences by pair, each with `slack` readable bytes after it. A copy of the view
     // can be kept in registers by a loop that stores bytes.
@@ -139,6 +146,8 @@ private:
     // stopped.
     std::size_t runWindow(const Block& block, std::size_t i);
     void fillWindow(const unsigned char* at, std::size_t count, const unsigned char* stop, PairIndex* shortest) const;
+    void fillWindowByTable(const unsigned char* at, std::size_t count, const unsigned char* stop,
+                           PairIndex* shortest) const;
     void add(std::size_t position, std::size_t length, PairIndex pair) {
         decisions_[count_++] = {static_cast<std::uint32_t>(position), static_cast<std::uint16_t>(length), pair};
     }
@@ -167,7 +176,13 @@ private:
         Trie reversed;
         std::vector<std::uint32_t> reversedFail;  // per state of reversed
         std::vector<PairIndex> shortest;          // per state of reversed: the shortest output
+        // The reversed trie as a transition table, when it fits the automaton's budget (for a
+        // table whose windows are used: a sequence longer than walkCap), and the shortest output
+        // by its states: a window's step is then one load, and four chains run side by side.
+        ForwardAutomaton reversedAutomaton;
+        std::vector<PairIndex> reversedShortest;
         ForwardAutomaton automaton;
+        std::optional<ByteMap> byteMap;  // with Way::adaptive, for a table of one-byte sequences
     };
 
     Way way_;
@@ -179,6 +194,11 @@ private:
     RawBuffer<Decision> decisions_;
     std::size_t count_ = 0;
     std::size_t spanReserved_ = 0;  // the span the scratch below has room for
+    // Bytes the windows decided in this call, and how many calls go straight to a window (with
+    // Way::adaptive, after a call that windows decided for the most part).
+    std::size_t windowed_ = 0;
+    std::size_t windowsAhead_ = 0;
+    static constexpr std::size_t windowsInARow = 7;
     RawBuffer<PairIndex> window_;
     RawBuffer<ForwardAutomaton::Entry> entries_;
     RawBuffer<std::uint64_t> outputs_;

@@ -36,6 +36,32 @@ void OutputBuffer::putLong(const unsigned char* bytes, std::size_t n) {
 
 void OutputBuffer::put(std::span<const unsigned char> bytes) { putLong(bytes.data(), bytes.size()); }
 
+void OutputBuffer::putMapped(const ByteMap& map, unsigned char* in, std::size_t n) {
+    if (map.oneToOne()) {
+        map.mapInPlace(in, n);
+        putLong(in, n);
+        return;
+    }
+    const std::size_t widest = map.widest();
+    if (widest == 0) return;  // every byte deleted
+    while (n > 0) {
+        const std::size_t room = buffer_.size() - used_;
+        const std::size_t fits = room >= ByteMap::slack + widest ? (room - ByteMap::slack) / widest : 0;
+        if (fits == 0) {
+            if (sink_ != nullptr) {
+                flush();
+            } else {
+                buffer_.resize(2 * buffer_.size() + ByteMap::slack + widest);
+            }
+            continue;
+        }
+        const std::size_t k = std::min(n, fits);
+        used_ += map.expand(in, k, buffer_.data() + used_);
+        in += k;
+        n -= k;
+    }
+}
+
 void OutputBuffer::emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from,
                         std::size_t to) {
     // The output position lives in a register here: the copies go through unsigned char,

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <span>
 
+#include "translator/byte_map.h"
 #include "translator/matcher.h"
 #include "translator/raw_buffer.h"
 
@@ -32,6 +33,8 @@ public:
     void emit(const unsigned char* in, std::span<const Matcher::Decision> decisions, std::size_t from,
               std::size_t to);
     void put(std::span<const unsigned char> bytes);
+    // The images of in[0, n) under the map; a one-to-one map is applied to the bytes in place.
+    void putMapped(const ByteMap& map, unsigned char* in, std::size_t n);
     // Hands what is held to the sink.
     void flush();
 

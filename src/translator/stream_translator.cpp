@@ -9,16 +9,19 @@
 #include <cstring>
 #include <system_error>
 
+#include <time.h>
+
 StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize, Threads threads,
                                    std::size_t deciders, double decidersFrom)
     : matcher_(matcher),
+      map_(matcher.byteMap()),
       blockSize_(blockSize),
-      decidersAsNeeded_(threads == Threads::asNeeded),
+      decidersAsNeeded_(threads == Threads::asNeeded && map_ == nullptr),
       deciderCount_(deciders),
       decidersFrom_(decidersFrom),
       out_(blockSize, matcher.replacements(), &sink) {
     assert(blockSize > 0 && blockSize <= maxBlockSize && deciders > 0);
-    if (threads == Threads::several) {
+    if (threads == Threads::several && map_ == nullptr) {
         deciders_ = std::make_unique<DecidingThreads>(matcher, blockSize, deciders);
     } else {
         in_.resize(blockSize + matcher.reach() + Matcher::slack);
@@ -83,10 +86,23 @@ void StreamTranslator::finish() {
     out_.flush();
 }
 
+ThreadClock::time_point ThreadClock::now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
+
 StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
-    using Clock = std::chrono::steady_clock;
+    // The thread's own processor time: a moment when it did not run (the machine is shared) is
+    // not the matcher's cost.
+    using Clock = ThreadClock;
     unsigned char* const in = in_.data();
     const std::size_t end = carried_;
+    if (map_ != nullptr) {
+        out_.putMapped(*map_, in, end);
+        carried_ = 0;
+        return {};
+    }
     const Matcher::Block block = matcher_.blockOver(in, end, atEnd);
     MatcherTime time{};
     std::size_t from = 0;

@@ -3,7 +3,9 @@
 // longest-1 of them) are carried to the next block; the translated bytes go out through a
 // ByteSink in large pieces. With several threads, blocks are decided on threads of their own
 // (deciding_threads.h) while those before them are copied and handed to the sink and the next
-// is read; the bytes that come out are the same either way.
+// is read; the bytes that come out are the same either way. A table of one-byte sequences that
+// the matcher made a byte map of goes through the map, block by block on this thread, whatever
+// the threads asked for: nothing is decided and nothing is carried.
 #pragma once
 
 #include <chrono>
@@ -16,6 +18,16 @@
 #include "translator/matcher.h"
 #include "translator/output_buffer.h"
 #include "translator/raw_buffer.h"
+
+// The calling thread's processor time.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now();
+};
 
 class StreamTranslator {
 public:
@@ -32,10 +44,19 @@ public:
     // the matcher took long enough over the first for them to pay (a table whose start bytes the
     // input lacks, say, takes a scan that the hand-overs would cost more than).
     enum class Threads { one, several, asNeeded };
-    // Deciding threads pay when the matcher takes at least this long over a byte of the first
-    // block: a scan for start bytes that do not occur takes 0.1 to 0.15 ns on the machine this
-    // was measured on, a sparse table on text 0.3, the automaton 1 to 1.6.
-    static constexpr double decidersFromNanosecondsPerByte = 0.2;
+    // Deciding threads pay when the matcher takes at least this much of the thread's processor
+    // time over a byte of the first block. On the machine this was measured on (bench/translate.sh,
+    // one, two and four cores, beside the same program on one thread): a scan for start bytes
+    // that do not occur takes 0.1 ns, four pairs on text (T1) 0.25 to 0.36, and there three
+    // threads cost 1.4 to 1.7 times the processor time for no gain in wall time, since the
+    // copying, reading and writing left to this thread take as long as the deciding; one
+    // thread (this one deciding blocks itself while it would wait) took 0.82 of the wall time
+    // but 1.15 to 1.22 times the processor time, the blocks' bytes moving between the two
+    // processors' caches: too much for a table this cheap. Tables above it (a
+    // decision at every frequent letter, D1 to D16, 0.6 to 0.9; 512 words, T3, 1.3; the
+    // adversarial and the 256-byte tables more) took 0.47 to 0.84 of one thread's wall time on
+    // two cores and 0.37 to 0.87 on four.
+    static constexpr double decidersFromNanosecondsPerByte = 0.45;
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
                      Threads threads = Threads::one, std::size_t deciders = 1,
@@ -55,7 +76,7 @@ private:
     // One thread: decides what is buffered and copies it as it is decided; with asNeeded before
     // the first block's end, says how long the matcher took and over how many bytes.
     struct MatcherTime {
-        std::chrono::steady_clock::duration taken;
+        std::chrono::nanoseconds taken;
         std::size_t bytes;
     };
     MatcherTime translateBuffered(bool atEnd);
@@ -65,6 +86,7 @@ private:
     // of them after the last).
     void copyDecided();
     Matcher& matcher_;
+    const ByteMap* map_;  // the matcher's byte map: every block through it, on this thread
     std::size_t blockSize_;
     bool decidersAsNeeded_;  // before the first block's end, with Threads::asNeeded
     std::size_t deciderCount_;

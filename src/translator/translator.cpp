@@ -16,13 +16,12 @@
 #include <span>
 #include <string_view>
 
-#include <sched.h>
-
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "state/run_state.h"
 #include "translator/matcher.h"
+#include "translator/processors.h"
 #include "translator/stream_translator.h"
 
 namespace {
@@ -121,14 +120,6 @@ FileError shrank(std::int64_t endedAt, std::int64_t length) {
     endProgram(0);
 }
 
-// The processors this process may run on.
-int processorsUsable() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return CPU_COUNT(&set);
-}
-
 }  // namespace
 
 void translate(RunState& state, Console& console) {
@@ -164,17 +155,19 @@ void translate(RunState& state, Console& console) {
     Matcher matcher(state.substitutions);
     OutputFileSink sink(output);
     // Deciding threads are worth a look when there is more than one block to decide, the table
-    // has pairs (else there is nothing to decide) and the process may use two processors or more:
-    // one for this thread, which reads, copies and writes, the others for them.
-    const int processors = processorsUsable();
+    // has pairs that are not a byte map (else there is nothing to decide) and the translation
+    // may run two threads or more: one for this thread, which reads, copies and writes, the
+    // others for them. Taken on after the first block when the matcher's time over it says they
+    // pay (StreamTranslator::decidersFromNanosecondsPerByte), or always when TRELVIX_THREADS asks for them.
+    const processors::Threads threads = processors::usableThreads();
     const bool longInput =
         toTheEnd || state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize);
-    const bool deciding = matcher.longest() > 0 && longInput && processors > 1;
+    const bool deciding = matcher.longest() > 0 && matcher.byteMap() == nullptr && longInput && threads.count > 1;
     const std::size_t deciders =
-        std::min(StreamTranslator::mostDeciders, static_cast<std::size_t>(std::max(processors - 1, 1)));
+        std::min(StreamTranslator::mostDeciders, static_cast<std::size_t>(std::max(threads.count - 1, 1)));
     StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
                                 deciding ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one,
-                                deciders);
+                                deciders, threads.asked ? 0.0 : StreamTranslator::decidersFromNanosecondsPerByte);
     const std::int64_t length = state.fileLength;
     for (std::int64_t position = 1; toTheEnd || position <= length;) {
         if (const int number = SignalWatch::pending(); number != 0) {

@@ -342,6 +342,60 @@ TEST(StreamTranslator, TablesThatDefeatANaiveWalk) {
     }
 }
 
+// Stretches where windows decide everything (a long sequence that almost occurs at every X)
+// long enough for the matcher to go straight to windows for several calls, between stretches of
+// text it decides its usual way, and the long sequence occurring inside them now and then: the
+// windows' chains and the way in and out of deciding by windows agree with the model.
+TEST(StreamTranslator, LongStretchesDecidedByWindowsAndTheWayOut) {
+    ByteString xy127z;
+    for (int i = 0; i < 127; ++i) xy127z += text("XY");
+    xy127z += text("Z");
+    const SubstitutionTable table =
+        makeTable({{xy127z, text("!")}, {text("Y"), text("y")}, {text("ab"), text("AB")}, {text("XYQ"), text("?")}});
+    std::mt19937 rng(5);
+    ByteString input;
+    while (input.size() < 400000) {
+        const std::size_t pairs = rng() % 3 == 0 ? 20000 + rng() % 60000 : rng() % 300;
+        for (std::size_t k = 0; k < pairs; ++k) input += text("XY");
+        switch (rng() % 4) {
+        case 0: input += text("Z"); break;                       // the long sequence occurs
+        case 1: input += text("XYQ"); break;
+        case 2: for (int k = 0; k < 3000; ++k) input.push_back(static_cast<unsigned char>("abYXZ q"[rng() % 7])); break;
+        default: input += text("ab");
+        }
+    }
+    // The rule stated directly (the byte-by-byte model reads ahead a byte at a time and compares
+    // from the start each time, too slow for this much of a 255-byte near-match): at each
+    // position the first pair in table order whose from-sequence occurs there wins. It agrees
+    // with the model on an input short enough for the model.
+    auto rule = [&](const ByteString& in) {
+        ByteString out;
+        for (std::size_t at = 0; at < in.size();) {
+            int found = -1;
+            for (int i = 0; i < table.pairCount() && found < 0; ++i) {
+                const ByteString& from = table.fromSeq[i];
+                if (in.compare(at, from.size(), from) == 0) found = i;
+            }
+            if (found < 0) {
+                out.push_back(in[at++]);
+            } else {
+                out += table.toSeq[found];
+                at += table.fromSeq[found].size();
+            }
+        }
+        return out;
+    };
+    ByteString sample;
+    for (int k = 0; k < 300; ++k) sample += text("XY");
+    sample += xy127z + text("XYQXYab") + xy127z.substr(0, 200) + text("XY");
+    ASSERT_EQ(rule(sample), modelTranslate(table, sample));
+    const ByteString expected = rule(input);
+    for (std::size_t blockSize : {StreamTranslator::defaultBlockSize, std::size_t{100003}, std::size_t{4093}})
+        EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize), expected), "equal") << "block size " << blockSize;
+    EXPECT_EQ(firstDifference(translateBytes(table, input, 50000, Way::adaptive, Threads::several, 3), expected), "equal")
+        << "deciding threads";
+}
+
 }  // namespace
 
 namespace {
