@@ -322,8 +322,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         std::memcpy(space.data(), input.data() + done, n);
         translator.commit(n);
         // After a whole first block the deciding threads have taken over (space() says so: their
-        // blocks are of their own size).
-        if (threads == Threads::asNeeded && done == 0 && n == blockSize && !neverPays)
+        // blocks are of their own size); a table of one-byte from-sequences goes through its
+        // byte map, with no thread.
+        if (threads == Threads::asNeeded && done == 0 && n == blockSize && !neverPays && matcher.byteMap() == nullptr)
             expectedSpace = StreamTranslator::threadBlockSize;
         done += n;
     }
