@@ -21,18 +21,8 @@ constexpr std::string_view findPrompt = "Find Bytes >";
 }  // namespace
 
 FindResult Finder::ask(SearchDirection direction, std::int64_t origin) {
-    openPromptRows(console_);
-    std::optional<ByteString> pattern;
-    try {
-        pattern = askPattern();
-    } catch (const StepAbandoned&) {
-        clearPromptRows(console_);
-        throw;
-    }
-    if (!pattern) {
-        clearPromptRows(console_);
-        return {};
-    }
+    std::optional<ByteString> pattern = askForSearch(console_, [&] { return askPattern(); });
+    if (!pattern) return {};
     last_ = LastSearch{std::move(*pattern), direction};
     ++searchCount_;
     return search(*last_, origin - (direction == SearchDirection::backward ? 1 : 0));

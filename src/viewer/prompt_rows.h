@@ -49,3 +49,19 @@ void inPromptWindow(Console& console, Ask&& ask) {
     }
     clearPromptRows(console);
 }
+
+// Asks for what a search looks for in the prompt window: `ask` returns it, or nothing for an
+// empty reply. The prompt rows are cleared when the questions are given up or come to nothing,
+// and are left to the search (its progress and its end) otherwise.
+template <typename Ask>
+auto askForSearch(Console& console, Ask&& ask) -> decltype(ask()) {
+    openPromptRows(console);
+    try {
+        auto wanted = ask();
+        if (!wanted) clearPromptRows(console);
+        return wanted;
+    } catch (const StepAbandoned&) {
+        clearPromptRows(console);
+        throw;
+    }
+}

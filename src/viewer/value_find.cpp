@@ -31,18 +31,8 @@ ValueFinder::ValueFinder(const RunState& state, Console& console, StepRunner& st
       blockRecords_(std::max<std::size_t>(1, blockBytes / static_cast<std::size_t>(format.recordSize()))) {}
 
 FindResult ValueFinder::ask(std::int64_t top, bool mbf) {
-    openPromptRows(console_);
-    std::optional<ValueQuery> query;
-    try {
-        query = askQuery();
-    } catch (const StepAbandoned&) {
-        clearPromptRows(console_);
-        throw;
-    }
-    if (!query) {
-        clearPromptRows(console_);
-        return {};
-    }
+    std::optional<ValueQuery> query = askForSearch(console_, [&] { return askQuery(); });
+    if (!query) return {};
     last_ = std::move(*query);
     bytesSearchCount_ = bytes_.searchCount();
     return search(*last_, top, mbf);
