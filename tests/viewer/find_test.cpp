@@ -210,32 +210,6 @@ TEST(FindKeys, F1ShowsTheKeysUntilTheNextKey) {
               std::string::npos);
 }
 
-// A display that, once a search has run for a while, notes rows 24 and 25 and presses Escape.
-class PatientDisplay : public FakeDisplay {
-public:
-    std::optional<Key> pollKey(const Screen& screen) override {
-        if (screen.rowText(24).starts_with("Find Bytes >")) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!searchSeen) searchStart = now;
-            searchSeen = true;
-            if (now - searchStart > std::chrono::milliseconds(900)) {
-                row24 = trimmed(screen.rowText(24));
-                row25 = trimmed(screen.rowText(25));
-                return Key::character(27);
-            }
-            // Other keys typed while searching are dropped: one now and then.
-            if (++polls % 2 == 0) return Key::character('x');
-            return std::nullopt;
-        }
-        return FakeDisplay::pollKey(screen);
-    }
-
-    bool searchSeen = false;
-    std::chrono::steady_clock::time_point searchStart;
-    std::string row24;
-    std::string row25;
-};
-
 // A search that takes a while: bytes on disk (a hole would be left unread) read in blocks of
 // one byte, so that it runs long enough for the progress row, and Escape, which leaves the
 // page and the prompt rows as they were.
@@ -244,7 +218,7 @@ TEST(FindKeys, ProgressRowAndEscapeDuringALongSearch) {
     const std::string path = (dir.path() / "long.bin").string();
     constexpr std::int64_t length = std::int64_t{16} << 20;
     writeBytes(path, std::string(static_cast<std::size_t>(length), 'y'));
-    PatientDisplay display;
+    PatientDisplay display("Find Bytes >", true);
     FlakyPrinter printer;
     Console console(display, printer);
     RunState state;

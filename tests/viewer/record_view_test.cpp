@@ -23,11 +23,6 @@ RecordLayout worked() {
     return recordLayoutOf({{integerTypeIndex, 0, "ID"}, {doubleTypeIndex, 0, "AMOUNT"}, {stringTypeIndex, 20, "NAME"}});
 }
 
-std::string trimmed(std::string row) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
 // The rows the screen showed at each wait for a key of the key loop.
 struct Screens {
     std::vector<std::vector<std::string>> shown;

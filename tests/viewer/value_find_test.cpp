@@ -295,37 +295,12 @@ TEST(ValueFind, AFailedReadIsGivenUpWithEscapeAndTheViewStays) {
               std::vector<std::string>{"trelvix: DATA.BIN: read: the input file ends before byte 3000"});
 }
 
-// A display that, once the value search has run for a while, notes rows 24 and 25 and presses
-// Escape.
-class PatientDisplay : public FakeDisplay {
-public:
-    std::optional<Key> pollKey(const Screen& screen) override {
-        if (screen.rowText(24).starts_with("Find Field Value >")) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!searchSeen) searchStart = now;
-            searchSeen = true;
-            if (now - searchStart > std::chrono::milliseconds(900)) {
-                row24 = trimmed(screen.rowText(24));
-                row25 = trimmed(screen.rowText(25));
-                return Key::character(27);
-            }
-            return std::nullopt;
-        }
-        return FakeDisplay::pollKey(screen);
-    }
-
-    bool searchSeen = false;
-    std::chrono::steady_clock::time_point searchStart;
-    std::string row24;
-    std::string row25;
-};
-
 TEST(ValueFind, ProgressRowAndEscapeDuringALongSearch) {
     TempDir dir("trelvix-value");
     const std::string path = (dir.path() / "sparse.bin").string();
     writeBytes(path, "");
     ASSERT_EQ(::truncate(path.c_str(), std::int64_t{64} << 30), 0);
-    PatientDisplay display;
+    PatientDisplay display("Find Field Value >", false);
     FlakyPrinter printer;
     Console console(display, printer);
     RunState state;

@@ -3,6 +3,7 @@
 // from given bytes.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "console/screen.h"
 #include "state/field_types.h"
 #include "state/run_state.h"
+#include "support/scripted_display.h"
 #include "support/temp_dir.h"
 #include "definition/find_reply_reader.h"
 #include "viewer/prompt_rows.h"
@@ -196,6 +198,39 @@ struct ViewerRig {
 };
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// A display that, once a search asked with `prompt` has run for a while, notes rows 24 and 25
+// and presses Escape; with otherKeys, it offers other keys now and then meanwhile, which the
+// search is to drop.
+class PatientDisplay : public FakeDisplay {
+public:
+    PatientDisplay(std::string prompt, bool otherKeys) : prompt_(std::move(prompt)), otherKeys_(otherKeys) {}
+
+    std::optional<Key> pollKey(const Screen& screen) override {
+        if (screen.rowText(24).starts_with(prompt_)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!searchSeen) searchStart = now;
+            searchSeen = true;
+            if (now - searchStart > std::chrono::milliseconds(900)) {
+                row24 = trimmed(screen.rowText(24));
+                row25 = trimmed(screen.rowText(25));
+                return Key::character(27);
+            }
+            if (otherKeys_ && ++polls % 2 == 0) return Key::character('x');
+            return std::nullopt;
+        }
+        return FakeDisplay::pollKey(screen);
+    }
+
+    bool searchSeen = false;
+    std::chrono::steady_clock::time_point searchStart;
+    std::string row24;
+    std::string row25;
+
+private:
+    std::string prompt_;
+    bool otherKeys_;
+};
 
 // The viewer over the rig to the end of the program; its exit status.
 inline int runViewer(ViewerRig& rig) {
