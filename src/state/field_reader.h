@@ -3,10 +3,13 @@
 // The record decoders read a field's bytes through it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 class FieldReader {
 public:
@@ -26,6 +29,10 @@ public:
         const auto count = static_cast<std::size_t>(byteCount);
         if (!holds(offset, count)) return std::nullopt;
         std::uint64_t value = 0;
+        if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+            std::memcpy(&value, bytes_.data() + offset, count);  // one load where the order agrees
+            return value;
+        }
         for (std::size_t i = count; i-- > 0;) value = value << 8 | bytes_[offset + i];
         return value;
     }

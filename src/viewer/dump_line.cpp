@@ -53,6 +53,20 @@ void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium 
     std::memset(shown, ' ', empty);
 }
 
+void showChars(std::span<const unsigned char> bytes, DumpMedium medium, char* out) {
+    // shownChar without a branch, which the compiler turns into vector compares.
+    const std::size_t count = bytes.size();
+    const unsigned char* in = bytes.data();
+    if (medium == DumpMedium::paper) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char b = in[i];
+            out[i] = static_cast<char>(b < 32 || static_cast<unsigned char>(b - 127) <= 32 ? ' ' : b);
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(in[i] < 32 ? ' ' : in[i]);
+    }
+}
+
 void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, std::string& text) {
     text.resize(dumpLineLength(width));
     formatDumpLine(bytes, width, medium, text.data());

@@ -18,6 +18,9 @@ constexpr char shownChar(unsigned char byte, DumpMedium medium) {
     return static_cast<char>(byte);
 }
 
+// shownChar of each byte, written to out[0 .. bytes.size()).
+void showChars(std::span<const unsigned char> bytes, DumpMedium medium, char* out);
+
 // Bytes on a line of the given width (19 at 80 columns, 62 at 255).
 constexpr int bytesPerLine(int width) { return width / 4 - 1; }
 // A line is always this long, however many of its slots hold a byte.

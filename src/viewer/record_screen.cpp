@@ -79,8 +79,31 @@ bool cellText(std::string& out, const RecordField& field, std::span<const unsign
         return false;
     }
     if (!options.rawHex && field.typeIndex == stringTypeIndex) {
-        for (char& c : out) c = shownChar(static_cast<unsigned char>(c), medium);
+        showChars(std::span(reinterpret_cast<const unsigned char*>(out.data()), out.size()), medium, out.data());
     }
+    return true;
+}
+
+// A whole field's cell written straight into the row where that is simple: a STRING that fits
+// its column as its characters, a number right-aligned; false leaves it to cellText and
+// placeCell (raw hex, a field the end of the file cut, a text longer than its column, a cell
+// that would run past the row), which give the same cell.
+bool placeWholeCell(std::string& row, int column, int width, const RecordField& field,
+                    std::span<const unsigned char> bytes, FieldTextOptions options, DumpMedium medium) {
+    const auto size = static_cast<std::size_t>(fieldSize(field));
+    if (options.rawHex || bytes.size() != size || column < 1) return false;
+    const auto at = static_cast<std::size_t>(column - 1);
+    const auto room = static_cast<std::size_t>(width);
+    if (at + room > row.size()) return false;
+    if (field.typeIndex == stringTypeIndex) {
+        if (size > room) return false;
+        showChars(bytes, medium, row.data() + at);
+        return true;
+    }
+    char text[longestNumberText];
+    const int count = writeNumberText(text, field, bytes, options.mbf);
+    if (count < 0 || static_cast<std::size_t>(count) > room) return false;
+    std::memcpy(row.data() + at + room - static_cast<std::size_t>(count), text, static_cast<std::size_t>(count));
     return true;
 }
 
@@ -146,6 +169,8 @@ RecordTable::RecordTable(const RecordFormat& format, std::int64_t recordCount, F
         widths_.push_back(std::min(width, widestColumn));
         headings_.push_back(std::move(heading));
     }
+    fullWidth_ = numberWidth_;
+    for (int w : widths_) fullWidth_ += 1 + w;
 }
 
 int RecordTable::shownFrom(int first) const {
@@ -185,8 +210,8 @@ void RecordTable::fillHeading(std::string& row, int column, int first, int count
 void RecordTable::fillRecord(std::string& row, int column, std::int64_t number, std::span<const unsigned char> bytes,
                              int first, int count) const {
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    placeCell(row, column, numberWidth_ - 1, std::string_view(digits, static_cast<std::size_t>(end - digits)), true);
+    const auto length = static_cast<std::size_t>(writeDecimal(digits, static_cast<std::uint64_t>(number)));
+    placeCell(row, column, numberWidth_ - 1, std::string_view(digits, length), true);
     if (static_cast<std::int64_t>(bytes.size()) < format_.recordSize()) {
         row[static_cast<std::size_t>(column + numberWidth_ - 2)] = '*';
     }
@@ -195,7 +220,9 @@ void RecordTable::fillRecord(std::string& row, int column, std::int64_t number, 
         const int width = widths_[static_cast<std::size_t>(i)];
         bool cut = false;
         const RecordField& field = format_.field(i);
-        if (cellText(cell_, field, format_.bytesOf(i, bytes), options_, medium_, cut)) {
+        const auto fieldBytes = format_.bytesOf(i, bytes);
+        if (!placeWholeCell(row, column + 1, width, field, fieldBytes, options_, medium_) &&
+            cellText(cell_, field, fieldBytes, options_, medium_, cut)) {
             placeCell(row, column + 1, width, cell_, !isText(field, options_));
         }
         column += 1 + width;
@@ -216,11 +243,7 @@ void RecordTable::recordRow(std::string& row, std::int64_t number, std::span<con
     fillRecord(row, firstTextColumn, number, bytes, first, shownFrom(first));
 }
 
-int RecordTable::fullWidth() const {
-    int width = numberWidth_;
-    for (int w : widths_) width += 1 + w;
-    return width;
-}
+int RecordTable::fullWidth() const { return fullWidth_; }
 
 namespace {
 void trimRow(std::string& row) {

@@ -85,6 +85,7 @@ private:
     FieldTextOptions options_;
     DumpMedium medium_;
     int numberWidth_;
+    int fullWidth_;
     std::vector<int> widths_;
     std::vector<std::string> headings_;
     mutable std::string cell_;  // reused for every cell

@@ -96,6 +96,29 @@ TEST(FieldText, Integers) {
         EXPECT_EQ(wholeText(fieldOf(c.typeIndex), c.bytes), c.text) << keyword(c.typeIndex);
         // The MBF setting is for floats only.
         EXPECT_EQ(wholeText(fieldOf(c.typeIndex), c.bytes, {.mbf = true}), c.text) << keyword(c.typeIndex);
+        // The writer the row loops use gives the same text.
+        char text[longestNumberText];
+        const int count = writeNumberText(text, fieldOf(c.typeIndex), c.bytes, false);
+        EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max(count, 0))), c.text) << keyword(c.typeIndex);
+    }
+    // The digit writer over every count, at both ends.
+    for (std::uint64_t power = 1; power <= 10000000000000000000u; power *= 10) {
+        for (const std::uint64_t value : {power - 1, power, power + 1}) {
+            char text[24];
+            EXPECT_EQ(std::string(text, static_cast<std::size_t>(writeDecimal(text, value))), std::to_string(value));
+        }
+        if (power == 10000000000000000000u) break;
+    }
+    char text[24];
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(writeDecimal(text, UINT64_MAX))), std::to_string(UINT64_MAX));
+    // Every digit count of a field, at both ends.
+    for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
+        for (const std::int64_t value : {power - 1, power, -power, 1 - power}) {
+            const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+            const Bytes bytes = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                                 static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+            EXPECT_EQ(wholeText(fieldOf(longTypeIndex), bytes), std::to_string(value));
+        }
     }
 }
 
