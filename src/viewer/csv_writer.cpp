@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "state/field_types.h"
@@ -28,6 +29,18 @@ constexpr std::array<bool, 256> quotedBytes = [] {
 
 }  // namespace
 
+CsvWriter::CsvWriter(const RecordFormat& format, FieldTextOptions options) : format_(format), options_(options) {
+    longestLine_ = 20 + 2;  // the record number, CR LF
+    for (int i = 0; i < format.fieldCount(); ++i) {
+        const RecordField& field = format.field(i);
+        const auto size = static_cast<std::size_t>(fieldSize(field));
+        std::size_t cell = static_cast<std::size_t>(longestNumberText);
+        if (options.rawHex) cell = size > 0 ? 3 * size - 1 : 0;
+        if (!options.rawHex && field.typeIndex == stringTypeIndex) cell = 2 * size + 2;  // quoted, every byte a quote
+        longestLine_ += 1 + cell;
+    }
+}
+
 void CsvWriter::appendCell(std::string& out, std::string_view cell) const {
     const bool quoted = std::any_of(cell.begin(), cell.end(), [](char c) { return quotedBytes[static_cast<unsigned char>(c)]; });
     if (!quoted) {
@@ -51,7 +64,53 @@ void CsvWriter::appendHeader(std::string& out) const {
     out.append("\r\n");
 }
 
+// Lines of common records are made in a buffer on the stack and appended at once.
+constexpr std::size_t stackLine = 2048;
+
+std::size_t CsvWriter::writeRecord(char* const out, std::int64_t number, std::span<const unsigned char> bytes) const {
+    char* at = out + writeDecimal(out, static_cast<std::uint64_t>(number));
+    for (int i = 0; i < format_.fieldCount(); ++i) {
+        *at++ = ',';
+        const RecordField& field = format_.field(i);
+        const auto fieldBytes = format_.bytesOf(i, bytes);
+        if (fieldBytes.empty()) continue;
+        if (options_.rawHex || (field.typeIndex != stringTypeIndex && fieldBytes.size() != static_cast<std::size_t>(fieldSize(field)))) {
+            std::string cell;  // raw hex and cut numbers, rare: through the general decoder
+            appendFieldText(cell, field, fieldBytes, options_);
+            std::memcpy(at, cell.data(), cell.size());
+            at += cell.size();
+            continue;
+        }
+        if (field.typeIndex != stringTypeIndex) {
+            at += writeNumberText(at, field, fieldBytes, options_.mbf);
+            continue;
+        }
+        std::size_t end = fieldBytes.size();
+        while (end > 0 && (fieldBytes[end - 1] == 0 || fieldBytes[end - 1] == ' ')) --end;
+        const auto text = fieldBytes.first(end);
+        if (std::none_of(text.begin(), text.end(), [](unsigned char c) { return quotedBytes[c]; })) {
+            std::memcpy(at, text.data(), end);
+            at += end;
+            continue;
+        }
+        *at++ = '"';
+        for (unsigned char c : text) {
+            if (c == '"') *at++ = '"';
+            *at++ = static_cast<char>(c);
+        }
+        *at++ = '"';
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    return static_cast<std::size_t>(at - out);
+}
+
 void CsvWriter::appendRecord(std::string& out, std::int64_t number, std::span<const unsigned char> bytes) const {
+    if (longestLine_ <= stackLine) {
+        char line[stackLine];
+        out.append(line, writeRecord(line, number, bytes));
+        return;
+    }
     char digits[24];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
     for (int i = 0; i < format_.fieldCount(); ++i) {

@@ -17,7 +17,7 @@ class RecordFormat;
 
 class CsvWriter {
 public:
-    CsvWriter(const RecordFormat& format, FieldTextOptions options) : format_(format), options_(options) {}
+    CsvWriter(const RecordFormat& format, FieldTextOptions options);
 
     void appendHeader(std::string& out) const;
     // The line of a record from its bytes (fewer than the record size for a partial record).
@@ -25,9 +25,12 @@ public:
 
 private:
     void appendCell(std::string& out, std::string_view cell) const;
+    // The line written straight into a buffer of longestLine_ characters: the length.
+    std::size_t writeRecord(char* out, std::int64_t number, std::span<const unsigned char> bytes) const;
 
     const RecordFormat& format_;
     FieldTextOptions options_;
+    std::size_t longestLine_ = 0;  // the longest line a record can have
 };
 
 // The whole CSV of a file's records, streamed: the input read in blocks of whole records

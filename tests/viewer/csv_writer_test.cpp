@@ -70,6 +70,22 @@ TEST(CsvWriter, CellsQuotingTrimmingAndPartialRecords) {
     EXPECT_EQ(hex, "1,01 00,00 00 00 00 00 00 29 40,78 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n");
 }
 
+TEST(CsvWriter, LongRecordsAsShortOnes) {
+    // A record whose line may be longer than the writer makes in one piece takes the general
+    // way: the same cells, every quote doubled.
+    for (const int size : {10, 3000}) {
+        SCOPED_TRACE(size);
+        const RecordLayout layout = recordLayoutOf({{longTypeIndex, 0, "N"}, {stringTypeIndex, size, "TEXT"}});
+        const RecordFormat format(layout);
+        std::string bytes(4 + static_cast<std::size_t>(size), '"');
+        bytes.replace(0, 4, std::string("\x2A\0\0\0", 4));
+        bytes.back() = ' ';
+        std::string out;
+        CsvWriter(format, {}).appendRecord(out, 12, bytesOf(bytes));
+        EXPECT_EQ(out, "12,42,\"" + std::string(2 * (static_cast<std::size_t>(size) - 1), '"') + "\"\r\n");
+    }
+}
+
 TEST(CsvWriter, ExportStreamsBlocksAndStops) {
     const RecordLayout layout = recordLayoutOf({{ushortTypeIndex, 0, "N"}});
     const RecordFormat format(layout);
