@@ -84,6 +84,18 @@ public:
         fill(text.data());
         printerWriteLine(text);
     }
+    // printerWriteFilledLine of a line of at most maxLength printable bytes whose length
+    // fill(char*) returns once it has written them.
+    template <typename Fill>
+    void printerWriteSizedLine(std::size_t maxLength, Fill&& fill) {
+        if (char* place = reservePrinterLine(maxLength)) {
+            commitPrinterLine(place, fill(place));
+            return;
+        }
+        std::string text(maxLength, ' ');
+        text.resize(fill(text.data()));
+        printerWriteLine(text);
+    }
     // Hands the printer what it takes (see PrinterGoal), waiting for the printer and the
     // keyboard together. True when the goal is reached; false as soon as a key is waiting
     // first (it is not taken), so that a slow printer never holds up the keyboard. Throws

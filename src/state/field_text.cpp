@@ -319,20 +319,36 @@ FieldStatus appendFieldText(std::string& out, const RecordField& field, std::spa
     return FieldStatus::whole;
 }
 
+namespace {
+
+int writeSigned(char* out, std::int64_t value) {
+    if (value >= 0) return writeDecimal(out, static_cast<std::uint64_t>(value));
+    out[0] = '-';
+    return 1 + writeDecimal(out + 1, static_cast<std::uint64_t>(-value));
+}
+
+}  // namespace
+
 int writeNumberText(char* out, const RecordField& field, std::span<const unsigned char> bytes, bool mbf) {
     assert(field.typeIndex >= 1 && field.typeIndex < endTypeIndex);
-    const auto number = decodeNumber(field, bytes, mbf);
-    if (!number) return -1;
-    if (field.typeIndex == binaryTypeIndex) return writeBinary(out, static_cast<unsigned>(number->integer));
-    if (field.typeIndex == hexTypeIndex) return writeHexPair(out, static_cast<unsigned>(number->integer));
-    if (number->kind == Number::Kind::single) return writeShortest(out, number->single);
-    if (number->kind == Number::Kind::real) return writeShortest(out, number->real);
-    const std::int64_t value = number->integer;
-    if (value < 0) {
-        out[0] = '-';
-        return 1 + writeDecimal(out + 1, static_cast<std::uint64_t>(-value));
+    if (field.typeIndex == stringTypeIndex) return -1;
+    const auto raw = FieldReader(bytes).readUnsigned(0, fieldTypeOf(field).size);
+    if (!raw) return -1;
+    const std::uint64_t v = *raw;
+    // The same values as decodeNumber, each type written by its own writer.
+    switch (field.typeIndex) {
+    case binaryTypeIndex: return writeBinary(out, static_cast<unsigned>(v));
+    case hexTypeIndex: return writeHexPair(out, static_cast<unsigned>(v));
+    case shortTypeIndex: return writeSigned(out, static_cast<std::int8_t>(v));
+    case integerTypeIndex: return writeSigned(out, static_cast<std::int16_t>(v));
+    case longTypeIndex: return writeSigned(out, static_cast<std::int32_t>(v));
+    case singleTypeIndex: {
+        const auto bits = static_cast<std::uint32_t>(v);
+        return writeShortest(out, mbf ? mbfSingle(bits) : std::bit_cast<float>(bits));
     }
-    return writeDecimal(out, static_cast<std::uint64_t>(value));
+    case doubleTypeIndex: return writeShortest(out, mbf ? mbfDouble(v) : std::bit_cast<double>(v));
+    default: return writeDecimal(out, v);  // USHORT, UINTEGER
+    }
 }
 
 std::optional<FieldValue> fieldValue(const RecordField& field, std::span<const unsigned char> bytes, bool mbf) {

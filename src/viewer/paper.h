@@ -32,6 +32,13 @@ public:
         console_.printerWriteFilledLine(length, std::forward<Fill>(fill));
         keepUp();
     }
+    // printFilledLine of a text of at most maxLength printable bytes whose length fill(char*)
+    // returns (see Console::printerWriteSizedLine).
+    template <typename Fill>
+    void printSizedLine(std::size_t maxLength, Fill&& fill) {
+        console_.printerWriteSizedLine(maxLength, std::forward<Fill>(fill));
+        keepUp();
+    }
     // True when S was pressed: "Printing Aborted" is then printed and the listing ends.
     bool stopped();
     int width() const { return console_.printerWidth(); }

@@ -102,10 +102,10 @@ private:
         for (; next_ <= blockLast; ++next_) {
             const auto bytes = recordBytes(paper, next_);
             if (paper.stopped()) return true;
-            table_.fullRecordRow(row_, next_, bytes);
-            // Every byte of the row is printable (paper shows control bytes as blanks): it goes
-            // straight into the printer's buffer.
-            paper.printFilledLine(row_.size(), [&](char* out) { row_.copy(out, row_.size()); });
+            // Every byte of the row is printable (paper shows control bytes as blanks): it is
+            // written straight into the printer's buffer.
+            paper.printSizedLine(static_cast<std::size_t>(table_.fullWidth()),
+                                 [&](char* out) { return table_.writeFullRecordRow(out, next_, bytes); });
             if (span_.partial(next_)) paper.printLine(partialNote(span_, next_));
         }
         return next_ > last_;
@@ -167,7 +167,6 @@ private:
     const std::int64_t last_;  // the last record to print
     int lineInRecord_ = 0;     // single format: 0 for the record's "Record =" line, k for field line k
     ByteWindow window_;
-    std::string row_;
     std::vector<std::string> lines_;
     std::vector<int> fields_;
 };

@@ -20,7 +20,7 @@ constexpr int lastTextColumn = Screen::columns - 1;
 constexpr int textColumns = lastTextColumn - firstTextColumn + 1;
 
 // Writes text into the row from the 1-based column on, as far as the row goes.
-void place(std::string& row, int column, std::string_view text) {
+void place(std::span<char> row, int column, std::string_view text) {
     const auto at = static_cast<std::size_t>(column - 1);
     if (at >= row.size()) return;
     std::memcpy(row.data() + at, text.data(), std::min(text.size(), row.size() - at));
@@ -28,7 +28,7 @@ void place(std::string& row, int column, std::string_view text) {
 
 // Text in a cell of `width` columns from the 1-based column: right-aligned or left-aligned,
 // cut with "~" last when it is longer.
-void placeCell(std::string& row, int column, int width, std::string_view text, bool right) {
+void placeCell(std::span<char> row, int column, int width, std::string_view text, bool right) {
     const auto w = static_cast<std::size_t>(width);
     if (text.size() > w) {
         if (w == 0) return;
@@ -88,7 +88,7 @@ bool cellText(std::string& out, const RecordField& field, std::span<const unsign
 // its column as its characters, a number right-aligned; false leaves it to cellText and
 // placeCell (raw hex, a field the end of the file cut, a text longer than its column, a cell
 // that would run past the row), which give the same cell.
-bool placeWholeCell(std::string& row, int column, int width, const RecordField& field,
+bool placeWholeCell(std::span<char> row, int column, int width, const RecordField& field,
                     std::span<const unsigned char> bytes, FieldTextOptions options, DumpMedium medium) {
     const auto size = static_cast<std::size_t>(fieldSize(field));
     if (options.rawHex || bytes.size() != size || column < 1) return false;
@@ -197,7 +197,7 @@ std::pair<int, int> RecordTable::cellColumns(int first, int field) const {
     return {column + 1, column + widths_[static_cast<std::size_t>(field)]};
 }
 
-void RecordTable::fillHeading(std::string& row, int column, int first, int count) const {
+void RecordTable::fillHeading(std::span<char> row, int column, int first, int count) const {
     placeCell(row, column, numberWidth_, "Record", true);
     column += numberWidth_;
     for (int i = first; i < first + count; ++i) {
@@ -207,7 +207,7 @@ void RecordTable::fillHeading(std::string& row, int column, int first, int count
     }
 }
 
-void RecordTable::fillRecord(std::string& row, int column, std::int64_t number, std::span<const unsigned char> bytes,
+void RecordTable::fillRecord(std::span<char> row, int column, std::int64_t number, std::span<const unsigned char> bytes,
                              int first, int count) const {
     char digits[24];
     const auto length = static_cast<std::size_t>(writeDecimal(digits, static_cast<std::uint64_t>(number)));
@@ -260,9 +260,20 @@ std::string RecordTable::fullHeadingRow() const {
 }
 
 void RecordTable::fullRecordRow(std::string& row, std::int64_t number, std::span<const unsigned char> bytes) const {
-    row.assign(static_cast<std::size_t>(fullWidth()), ' ');
-    fillRecord(row, 1, number, bytes, 0, format_.fieldCount());
-    trimRow(row);
+    row.resize(static_cast<std::size_t>(fullWidth_));
+    row.resize(writeFullRecordRow(row.data(), number, bytes));
+}
+
+std::size_t RecordTable::writeFullRecordRow(char* out, std::int64_t number, std::span<const unsigned char> bytes) const {
+    const auto width = static_cast<std::size_t>(fullWidth_);
+    std::memset(out, ' ', width);
+    fillRecord(std::span(out, width), 1, number, bytes, 0, format_.fieldCount());
+    // The trailing blanks, eight at a time while they last.
+    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    std::size_t end = width;
+    for (std::uint64_t eight; end >= 8 && (std::memcpy(&eight, out + end - 8, 8), eight == blanks);) end -= 8;
+    while (end > 0 && out[end - 1] == ' ') --end;
+    return end;
 }
 
 std::string SingleRecord::headingRow() {

@@ -73,12 +73,15 @@ public:
     int fullWidth() const;
     std::string fullHeadingRow() const;
     void fullRecordRow(std::string& row, std::int64_t number, std::span<const unsigned char> bytes) const;
+    // The same row written to out[0 .. fullWidth()), blanks and all: the length without its
+    // trailing blanks.
+    std::size_t writeFullRecordRow(char* out, std::int64_t number, std::span<const unsigned char> bytes) const;
 
 private:
     // The number column from `column` on, then `count` fields from `first`, into a row that is
     // wide enough.
-    void fillHeading(std::string& row, int column, int first, int count) const;
-    void fillRecord(std::string& row, int column, std::int64_t number, std::span<const unsigned char> bytes, int first,
+    void fillHeading(std::span<char> row, int column, int first, int count) const;
+    void fillRecord(std::span<char> row, int column, std::int64_t number, std::span<const unsigned char> bytes, int first,
                     int count) const;
 
     const RecordFormat& format_;
