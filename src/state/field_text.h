@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "state/field_types.h"
+#include "state/number_text.h"
 #include "state/record_layout.h"
 
 struct FieldTextOptions {
@@ -33,16 +34,12 @@ FieldStatus appendFieldText(std::string& out, const RecordField& field, std::spa
                             FieldTextOptions options = {});
 
 // The longest text of a numeric field: DOUBLE's "-2.2250738585072014E-308".
-inline constexpr int longestNumberText = 24;
+inline constexpr int longestNumberText = longestFloatText;
 
 // Writes the text appendFieldText gives a numeric field (BINARY to DOUBLE, not in raw hex) into
 // out, which has room for longestNumberText characters: the count written, or -1 for a STRING
 // or a field that bytes cut short. For the loops that place many cells straight into a row.
 int writeNumberText(char* out, const RecordField& field, std::span<const unsigned char> bytes, bool mbf);
-
-// The decimal digits of a value (no sign, no leading zero; "0" for 0), at most 20 of them; the
-// count written.
-int writeDecimal(char* out, std::uint64_t value);
 
 // The characters of a whole field's longest text under these options.
 inline int fieldTextWidth(const RecordField& field, FieldTextOptions options) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/field_types.h"
+#include "state/number_text.h"
 #include "state/record_span.h"
 #include "viewer/record_screen.h"
 

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
+#include "state/number_text.h"
 #include "viewer/dump_line.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The record field decoders: integers, IEEE and MBF floats, strings, raw hex and fields cut by
 // the end of the file, the value of a numeric field, and that no text is wider than its type.
 #include "state/field_text.h"
+#include "state/number_text.h"
 
 #include <gtest/gtest.h>
 
