@@ -16,6 +16,11 @@
 # second (target: no slower). These two figures are printed and their targets said, not failed
 # on: see the note of the issue for where they stand.
 #   bash bench/records.sh [path/to/trelvix]      (BENCH_CPUS=6-7 RUNS=7 by default)
+#   PYTHON_RUNS=N  rounds that run the Python script too (all of them by default; it is slow)
+#   BASELINE=path/to/other/trelvix   runs that build's --csv and record listing too, in the same
+#                 rounds, for a before and after from one interleaved run
+# The floor of --csv beside them: writing as many bytes as its output has (from /dev/zero, with
+# dd bs=1M) to a file on the same core, which no exporter that writes that file can beat.
 set -euo pipefail
 
 trelvix=$(realpath "${1:-build/trelvix}")
@@ -141,10 +146,17 @@ printf 'DFQ' >keys.reclist
 for ((r = 0; r < runs; r++)); do
     timed cat sh -c 'cat records.bin >cat.out'
     timed csv sh -c "'$trelvix' --csv records.bin /D:records.def >csv.out"
-    timed python sh -c 'python3 to_csv.py records.bin >py.out'
+    if ((r < ${PYTHON_RUNS:-$runs})); then timed python sh -c 'python3 to_csv.py records.bin >py.out'; fi
     rm -f hex.prn rec.prn
     timed hexlist sh -c "TRELVIX_PRINTER=hex.prn '$trelvix' listing.bin /D:records.def <keys.hexlist >/dev/null"
     timed reclist sh -c "TRELVIX_PRINTER=rec.prn '$trelvix' listing.bin /D:records.def <keys.reclist >/dev/null"
+    if [ -n "${BASELINE:-}" ]; then
+        timed basecsv sh -c "'$BASELINE' --csv records.bin /D:records.def >base.out"
+        rm -f base.prn
+        timed basereclist sh -c "TRELVIX_PRINTER=base.prn '$BASELINE' listing.bin /D:records.def <keys.reclist >/dev/null"
+    fi
+    csv_size=$(stat -c %s csv.out)
+    timed floor sh -c "dd if=/dev/zero of=floor.out bs=1M count=$((csv_size >> 20)) status=none"
 done
 rss=$(taskset -c "$core" ./runstat "$trelvix" --csv records.bin /D:records.def 2>&1 >/dev/null | tail -1)
 cmp -s <(tail -n +2 csv.out | head -1000) <(tail -n +2 py.out | head -1000) ||
@@ -153,12 +165,29 @@ echo "== the records out, core $core, $runs interleaved rounds"
 printf '  %-40s %s\n' "cat records.bin > file" "$(summary out_times.cat)"
 printf '  %-40s %s, %s x cat, peak RSS %d KiB\n' "--csv > file ($(stat -c %s csv.out) bytes)" "$(summary out_times.csv)" \
     "$(awk -v a="$(median out_times.cat)" -v b="$(median out_times.csv)" 'BEGIN { printf "%.2f", a / b }')" "$rss"
+printf '  %-40s %s, %s x cat\n' "dd of the CSV's size to a file (floor)" "$(summary out_times.floor)" \
+    "$(awk -v a="$(median out_times.cat)" -v b="$(median out_times.floor)" 'BEGIN { printf "%.2f", a / b }')"
+if [ -n "${BASELINE:-}" ]; then
+    cmp -s csv.out base.out || echo "  (the baseline's CSV differs)"
+    printf '  %-40s %s, %s x cat\n' "baseline --csv > file" "$(summary out_times.basecsv)" \
+        "$(awk -v a="$(median out_times.cat)" -v b="$(median out_times.basecsv)" 'BEGIN { printf "%.2f", a / b }')"
+fi
 printf '  %-40s %s, --csv %s x as fast\n' "python3 struct.iter_unpack + csv.writer" "$(summary out_times.python)" \
     "$(awk -v a="$(median out_times.python)" -v b="$(median out_times.csv)" 'BEGIN { printf "%.1f", a / b }')"
 listing=$(stat -c %s listing.bin)
-for name in hexlist reclist; do
-    printf '  %-40s %s s median, %.0f MB/s of input\n' "$([ $name = hexlist ] && echo "F, hex listing of 64 MiB" || echo "F, record listing of 64 MiB")" \
-        "$(median "out_times.$name")" "$(awk -v m="$(median "out_times.$name")" -v s="$listing" 'BEGIN { print s / m / 1e6 }')"
+names=(hexlist reclist)
+[ -n "${BASELINE:-}" ] && names+=(basereclist)
+for name in "${names[@]}"; do
+    case $name in
+    hexlist) what="F, hex listing of 64 MiB" ;;
+    reclist) what="F, record listing of 64 MiB" ;;
+    *) what="baseline record listing" ;;
+    esac
+    printf '  %-40s %s s median (%s-%s), %.0f MB/s of input\n' "$what" "$(median "out_times.$name")" \
+        "$(sort -n "out_times.$name" | head -1)" "$(sort -n "out_times.$name" | tail -1)" \
+        "$(awk -v m="$(median "out_times.$name")" -v s="$listing" 'BEGIN { print s / m / 1e6 }')"
 done
+printf '  record listing throughput / hex listing throughput: %s\n' \
+    "$(awk -v h="$(median out_times.hexlist)" -v r="$(median out_times.reclist)" 'BEGIN { printf "%.2f", h / r }')"
 echo "  targets: --csv at least 0.5 x cat and under 16 MiB; the record listing no slower than the hex listing"
 exit "$failed"
