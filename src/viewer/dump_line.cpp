@@ -6,6 +6,10 @@
 #include <cassert>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct DumpTables {
@@ -53,18 +57,46 @@ void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium 
     std::memset(shown, ' ', empty);
 }
 
+namespace {
+
+// shownChar without a branch.
+constexpr char shownByte(unsigned char b, bool paper) {
+    return static_cast<char>(b < 32 || (paper && static_cast<unsigned char>(b - 127) <= 32) ? ' ' : b);
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at once: blanks where a byte is below 32, or on paper from 127 to 159.
+__m128i shownBytes(__m128i b, bool paper) {
+    const auto atMost = [](__m128i v, char limit) {
+        const __m128i l = _mm_set1_epi8(limit);
+        return _mm_cmpeq_epi8(_mm_min_epu8(v, l), v);
+    };
+    __m128i blank = atMost(b, 31);
+    if (paper) blank = _mm_or_si128(blank, atMost(_mm_sub_epi8(b, _mm_set1_epi8(127)), 32));
+    return _mm_or_si128(_mm_and_si128(blank, _mm_set1_epi8(' ')), _mm_andnot_si128(blank, b));
+}
+#endif
+
+}  // namespace
+
 void showChars(std::span<const unsigned char> bytes, DumpMedium medium, char* out) {
-    // shownChar without a branch, which the compiler turns into vector compares.
     const std::size_t count = bytes.size();
     const unsigned char* in = bytes.data();
-    if (medium == DumpMedium::paper) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned char b = in[i];
-            out[i] = static_cast<char>(b < 32 || static_cast<unsigned char>(b - 127) <= 32 ? ' ' : b);
+    const bool paper = medium == DumpMedium::paper;
+#if defined(__SSE2__)
+    if (count >= 16) {
+        // Pieces of sixteen, the last one overlapping the one before where the count is no
+        // multiple of sixteen: bytes shown twice come out the same, as the mapping changes no
+        // byte it has made (so the output may be the input too).
+        for (std::size_t at = 0;; at += 16) {
+            if (at > count - 16) at = count - 16;
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), shownBytes(b, paper));
+            if (at == count - 16) return;
         }
-    } else {
-        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(in[i] < 32 ? ' ' : in[i]);
     }
+#endif
+    for (std::size_t i = 0; i < count; ++i) out[i] = shownByte(in[i], paper);
 }
 
 void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, std::string& text) {

@@ -18,7 +18,7 @@ constexpr char shownChar(unsigned char byte, DumpMedium medium) {
     return static_cast<char>(byte);
 }
 
-// shownChar of each byte, written to out[0 .. bytes.size()).
+// shownChar of each byte, written to out[0 .. bytes.size()), which may be the bytes themselves.
 void showChars(std::span<const unsigned char> bytes, DumpMedium medium, char* out);
 
 // Bytes on a line of the given width (19 at 80 columns, 62 at 255).

@@ -108,6 +108,26 @@ TEST(DumpLine, DisplayCharactersOnScreenAndPaper) {
     }
 }
 
+TEST(DumpLine, ShowCharsOfEveryByteAtEveryLengthAsShownChar) {
+    // Every byte value at every place of runs from 0 to 40 bytes (the wide ones go sixteen at a
+    // time, the last piece overlapping), into another buffer and in place.
+    for (const DumpMedium medium : {DumpMedium::screen, DumpMedium::paper}) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (int first = 0; first < 256; first += 7) {
+                std::vector<unsigned char> bytes(length);
+                for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(first + 37 * i);
+                std::string expected;
+                for (unsigned char b : bytes) expected.push_back(shownChar(b, medium));
+                std::string out(length, '?');
+                showChars(bytes, medium, out.data());
+                ASSERT_EQ(out, expected) << length << " bytes from " << first;
+                showChars(bytes, medium, reinterpret_cast<char*>(bytes.data()));
+                ASSERT_EQ(std::string(bytes.begin(), bytes.end()), expected) << "in place";
+            }
+        }
+    }
+}
+
 TEST(DumpLine, ALineEndsAtTheLastByteAllowed) {
     std::vector<unsigned char> file(100);
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<unsigned char>(i + 1);
