@@ -41,7 +41,7 @@ constexpr char digitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // Exactly eight digits of a value below 10^8, leading zeros included.
-void writeEightDigits(char* out, std::uint32_t value) {
+[[gnu::always_inline]] inline void writeEightDigits(char* out, std::uint32_t value) {
     const std::uint32_t high = value / 10000;
     const std::uint32_t low = value % 10000;
     std::memcpy(out, digitPairs + 2 * (high / 100), 2);
@@ -178,7 +178,13 @@ int writeExactShortest(char* out, Float value) {
     std::uint64_t low = static_cast<std::uint64_t>(lower >> unitShift);
     if ((lower & mask) != 0 || !even) ++low;
     if (low > high) return 0;
-    // The largest j with a multiple of 10^j in [low, high]: ceil and floor divide step by step.
+    // The largest j with a multiple of 10^j in [low, high]: ceil and floor divide step by step,
+    // and V's integer part loses its last digit with each step, which the rounding below needs:
+    // the last digit taken off, and whether any digit after it (or V's fraction) is not zero.
+    const Wide rest = twice & mask;
+    std::uint64_t q = static_cast<std::uint64_t>(twice >> unitShift);
+    bool restNotZero = rest != 0;
+    int lastTaken = -1;
     int j = 0;
     while (j < 19) {
         const std::uint64_t nextHigh = high / 10;
@@ -186,16 +192,21 @@ int writeExactShortest(char* out, Float value) {
         if (nextHigh < nextLow) break;
         high = nextHigh;
         low = nextLow;
+        if (lastTaken > 0) restNotZero = true;
+        lastTaken = static_cast<int>(q % 10);
+        q /= 10;
         ++j;
     }
     // The multiple nearest V: V / 10^j rounded, ties to even.
-    const std::uint64_t whole = static_cast<std::uint64_t>(twice >> unitShift);
-    const Wide rest = twice & mask;
-    const std::uint64_t step = powersOfTen[j];
-    std::uint64_t q = whole / step;
-    const Wide remainder = (static_cast<Wide>(whole % step) << unitShift) + rest;
-    const Wide halfStep = static_cast<Wide>(step) << unitShift;  // compared with 2 * remainder
-    if (2 * remainder > halfStep || (2 * remainder == halfStep && q % 2 != 0)) ++q;
+    bool up;
+    if (j == 0) {
+        const Wide twiceRest = 2 * rest;
+        const Wide unit = Wide{1} << unitShift;
+        up = twiceRest > unit || (twiceRest == unit && q % 2 != 0);
+    } else {
+        up = lastTaken > 5 || (lastTaken == 5 && (restNotZero || q % 2 != 0));
+    }
+    if (up) ++q;
     if (q < low || q > high) return 0;
     char digits[24];
     int n = writeDecimal(digits, q);
