@@ -30,8 +30,14 @@ public:
         if (!holds(offset, count)) return std::nullopt;
         std::uint64_t value = 0;
         if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
-            std::memcpy(&value, bytes_.data() + offset, count);  // one load where the order agrees
-            return value;
+            // One load of a fixed size where the byte order agrees.
+            const unsigned char* at = bytes_.data() + offset;
+            switch (count) {
+            case 1: return at[0];
+            case 2: return load<std::uint16_t>(at);
+            case 4: return load<std::uint32_t>(at);
+            default: return load<std::uint64_t>(at);
+            }
         }
         for (std::size_t i = count; i-- > 0;) value = value << 8 | bytes_[offset + i];
         return value;
@@ -43,6 +49,13 @@ public:
     constexpr std::optional<std::uint64_t> readU64(std::size_t offset) const { return readUnsigned(offset, 8); }
 
 private:
+    template <class Unsigned>
+    static std::uint64_t load(const unsigned char* at) {
+        Unsigned value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
     template <class Unsigned>
     constexpr std::optional<Unsigned> narrowed(std::size_t offset) const {
         const auto value = readUnsigned(offset, sizeof(Unsigned));
