@@ -85,29 +85,6 @@ bool cellText(std::string& out, const RecordField& field, std::span<const unsign
     return true;
 }
 
-// A whole field's cell written straight into the row where that is simple: a STRING that fits
-// its column as its characters, a number right-aligned; false leaves it to cellText and
-// placeCell (raw hex, a field the end of the file cut, a text longer than its column, a cell
-// that would run past the row), which give the same cell.
-bool placeWholeCell(std::span<char> row, int column, int width, const RecordField& field,
-                    std::span<const unsigned char> bytes, FieldTextOptions options, DumpMedium medium) {
-    const auto size = static_cast<std::size_t>(fieldSize(field));
-    if (options.rawHex || bytes.size() != size || column < 1) return false;
-    const auto at = static_cast<std::size_t>(column - 1);
-    const auto room = static_cast<std::size_t>(width);
-    if (at + room > row.size()) return false;
-    if (field.typeIndex == stringTypeIndex) {
-        if (size > room) return false;
-        showChars(bytes, medium, row.data() + at);
-        return true;
-    }
-    char text[longestNumberText];
-    const int count = writeNumberText(text, field, bytes, options.mbf);
-    if (count < 0 || static_cast<std::size_t>(count) > room) return false;
-    std::memcpy(row.data() + at + room - static_cast<std::size_t>(count), text, static_cast<std::size_t>(count));
-    return true;
-}
-
 }  // namespace
 
 RecordFormat::RecordFormat(const RecordLayout& layout) : layout_(layout) {
@@ -172,6 +149,17 @@ RecordTable::RecordTable(const RecordFormat& format, std::int64_t recordCount, F
     }
     fullWidth_ = numberWidth_;
     for (int w : widths_) fullWidth_ += 1 + w;
+    for (int i = 0; i < format.fieldCount(); ++i) {
+        const RecordField& field = format.field(i);
+        const auto index = static_cast<std::size_t>(i);
+        Cell cell{static_cast<std::size_t>(format.offsetOf(i)), static_cast<std::size_t>(fieldSize(field)), Cell::Kind::other};
+        if (field.typeIndex == stringTypeIndex && static_cast<int>(cell.size) <= widths_[index]) {
+            cell.kind = Cell::Kind::text;
+        } else if (fieldTypeOf(field).numeric) {
+            cell.kind = Cell::Kind::number;
+        }
+        cells_.push_back(cell);
+    }
 }
 
 int RecordTable::shownFrom(int first) const {
@@ -217,16 +205,35 @@ void RecordTable::fillRecord(std::span<char> row, int column, std::int64_t numbe
         row[static_cast<std::size_t>(column + numberWidth_ - 2)] = '*';
     }
     column += numberWidth_;
+    // A whole record outside raw hex: its cells straight from the bytes where they are simple.
+    const bool whole = !options_.rawHex && static_cast<std::int64_t>(bytes.size()) == format_.recordSize();
     for (int i = first; i < first + count; ++i) {
-        const int width = widths_[static_cast<std::size_t>(i)];
+        const auto index = static_cast<std::size_t>(i);
+        const int width = widths_[index];
+        const auto at = static_cast<std::size_t>(column);  // the cell's first column, 0-based
+        column += 1 + width;
+        if (whole && at + static_cast<std::size_t>(width) <= row.size()) {
+            const Cell& cell = cells_[index];
+            const std::span<const unsigned char> fieldBytes(bytes.data() + cell.offset, cell.size);
+            if (cell.kind == Cell::Kind::text) {
+                showChars(fieldBytes, medium_, row.data() + at);
+                continue;
+            }
+            if (cell.kind == Cell::Kind::number) {
+                char text[longestNumberText];
+                const int length = writeNumberText(text, format_.field(i), fieldBytes, options_.mbf);
+                if (length >= 0 && length <= width) {
+                    std::memcpy(row.data() + at + static_cast<std::size_t>(width - length), text,
+                                static_cast<std::size_t>(length));
+                    continue;
+                }
+            }
+        }
         bool cut = false;
         const RecordField& field = format_.field(i);
-        const auto fieldBytes = format_.bytesOf(i, bytes);
-        if (!placeWholeCell(row, column + 1, width, field, fieldBytes, options_, medium_) &&
-            cellText(cell_, field, fieldBytes, options_, medium_, cut)) {
-            placeCell(row, column + 1, width, cell_, !isText(field, options_));
+        if (cellText(cell_, field, format_.bytesOf(i, bytes), options_, medium_, cut)) {
+            placeCell(row, static_cast<int>(at) + 1, width, cell_, !isText(field, options_));
         }
-        column += 1 + width;
     }
 }
 

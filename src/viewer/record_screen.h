@@ -87,9 +87,19 @@ private:
     const RecordFormat& format_;
     FieldTextOptions options_;
     DumpMedium medium_;
+    // How a whole record's field becomes its cell outside raw hex: a STRING that fits its column
+    // as its characters, a number written right-aligned (unless it is too long), the rest through
+    // the general decoder.
+    struct Cell {
+        std::size_t offset;
+        std::size_t size;
+        enum class Kind { text, number, other } kind;
+    };
+
     int numberWidth_;
     int fullWidth_;
     std::vector<int> widths_;
+    std::vector<Cell> cells_;
     std::vector<std::string> headings_;
     mutable std::string cell_;  // reused for every cell
 };
