@@ -40,7 +40,8 @@ public:
           wide_(width == 255 || width >= Screen::columns - 1),
           next_(first),
           last_(last),
-          window_(std::max<std::size_t>(readBlock, static_cast<std::size_t>(span_.size))) {}
+          window_(std::max<std::size_t>(readBlock, static_cast<std::size_t>(span_.size))),
+          heading_(asTable_ ? table_.fullHeadingRow() : std::string()) {}
 
     bool printBlock(Paper& paper, int lines) override {
         // The empty line, the header and the heading line come first; the note of a partial
@@ -60,7 +61,7 @@ public:
         paper.printText(Console::formatNumber(asTable_ ? blockLast : lastInBlock(room)));
         paper.printLine("");
         if (asTable_) {
-            paper.printLine(table_.fullHeadingRow());
+            paper.printLine(heading_);
         } else {
             printSingleRow(paper, SingleRecord::headingRow());
         }
@@ -167,6 +168,7 @@ private:
     const std::int64_t last_;  // the last record to print
     int lineInRecord_ = 0;     // single format: 0 for the record's "Record =" line, k for field line k
     ByteWindow window_;
+    const std::string heading_;  // the table's heading line, the same in every block
     std::vector<std::string> lines_;
     std::vector<int> fields_;
 };
