@@ -50,23 +50,41 @@ constexpr char digitPairs[] =
     std::memcpy(out + 6, digitPairs + 2 * (low % 100), 2);
 }
 
-// The digits of a value below 10^8 without leading zeros; the count.
+// The head of a number: one digit of a value below 10, two of one below 100; the count.
+[[gnu::always_inline]] inline int writeHead(char* out, std::uint32_t value) {
+    if (value < 10) {
+        out[0] = static_cast<char>('0' + value);
+        return 1;
+    }
+    std::memcpy(out, digitPairs + 2 * value, 2);
+    return 2;
+}
+
+// Exactly four digits of a value below 10^4.
+[[gnu::always_inline]] inline void writeFourDigits(char* out, std::uint32_t value) {
+    std::memcpy(out, digitPairs + 2 * (value / 100), 2);
+    std::memcpy(out + 2, digitPairs + 2 * (value % 100), 2);
+}
+
+// The digits of a value below 10^8 without leading zeros, by its size: a head of one or two
+// digits, then pairs; the count.
 int writeShortDigits(char* out, std::uint32_t value) {
-    // floor(bits * log10(2)) is the count or one less.
-    const int guess = static_cast<int>(std::bit_width(value | 1)) * 1233 >> 12;
-    const int count = guess + ((value | 1) >= powersOfTen[guess] ? 1 : 0);
-    char* at = out + count;
-    while (value >= 100) {
-        at -= 2;
-        std::memcpy(at, digitPairs + 2 * (value % 100), 2);
-        value /= 100;
+    if (value < 100) return writeHead(out, value);
+    if (value < 10000) {
+        const int head = writeHead(out, value / 100);
+        std::memcpy(out + head, digitPairs + 2 * (value % 100), 2);
+        return head + 2;
     }
-    if (value >= 10) {
-        std::memcpy(at - 2, digitPairs + 2 * value, 2);
-    } else {
-        at[-1] = static_cast<char>('0' + value);
+    if (value < 1000000) {
+        const int head = writeHead(out, value / 10000);
+        writeFourDigits(out + head, value % 10000);
+        return head + 4;
     }
-    return count;
+    const int head = writeHead(out, value / 1000000);
+    const std::uint32_t rest = value % 1000000;
+    std::memcpy(out + head, digitPairs + 2 * (rest / 10000), 2);
+    writeFourDigits(out + head + 2, rest % 10000);
+    return head + 6;
 }
 
 }  // namespace
