@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "state/field_types.h"
 #include "state/number_text.h"
@@ -28,6 +33,45 @@ constexpr std::array<bool, 256> quotedBytes = [] {
     return table;
 }();
 
+#if defined(__SSE2__)
+__m128i load16(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+#endif
+
+// A STRING's length without the NUL and blank bytes that pad it, sixteen bytes at a time from
+// the end while they are all padding.
+std::size_t trimmedLength(std::span<const unsigned char> bytes) {
+    std::size_t end = bytes.size();
+#if defined(__SSE2__)
+    while (end >= 16) {
+        const __m128i b = load16(bytes.data() + end - 16);
+        const auto pad = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()), _mm_cmpeq_epi8(b, _mm_set1_epi8(' ')))));
+        if (pad != 0xFFFF) return end - static_cast<std::size_t>(std::countl_one(static_cast<std::uint16_t>(pad)));
+        end -= 16;
+    }
+#endif
+    while (end > 0 && (bytes[end - 1] == 0 || bytes[end - 1] == ' ')) --end;
+    return end;
+}
+
+// Whether a cell holds a byte that makes it quoted, sixteen bytes at a time (the last piece
+// overlapping the one before).
+bool needsQuotes(std::span<const unsigned char> bytes) {
+#if defined(__SSE2__)
+    if (bytes.size() >= 16) {
+        const auto is = [](__m128i b, char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
+        for (std::size_t at = 0;; at += 16) {
+            if (at > bytes.size() - 16) at = bytes.size() - 16;
+            const __m128i b = load16(bytes.data() + at);
+            const __m128i hit = _mm_or_si128(_mm_or_si128(is(b, ','), is(b, '"')), _mm_or_si128(is(b, '\r'), is(b, '\n')));
+            if (_mm_movemask_epi8(hit) != 0) return true;
+            if (at == bytes.size() - 16) return false;
+        }
+    }
+#endif
+    return std::any_of(bytes.begin(), bytes.end(), [](unsigned char c) { return quotedBytes[c]; });
+}
+
 }  // namespace
 
 CsvWriter::CsvWriter(const RecordFormat& format, FieldTextOptions options) : format_(format), options_(options) {
@@ -43,7 +87,7 @@ CsvWriter::CsvWriter(const RecordFormat& format, FieldTextOptions options) : for
 }
 
 void CsvWriter::appendCell(std::string& out, std::string_view cell) const {
-    const bool quoted = std::any_of(cell.begin(), cell.end(), [](char c) { return quotedBytes[static_cast<unsigned char>(c)]; });
+    const bool quoted = needsQuotes({reinterpret_cast<const unsigned char*>(cell.data()), cell.size()});
     if (!quoted) {
         out.append(cell);
         return;
@@ -86,10 +130,9 @@ std::size_t CsvWriter::writeRecord(char* const out, std::int64_t number, std::sp
             at += writeNumberText(at, field, fieldBytes, options_.mbf);
             continue;
         }
-        std::size_t end = fieldBytes.size();
-        while (end > 0 && (fieldBytes[end - 1] == 0 || fieldBytes[end - 1] == ' ')) --end;
+        const std::size_t end = trimmedLength(fieldBytes);
         const auto text = fieldBytes.first(end);
-        if (std::none_of(text.begin(), text.end(), [](unsigned char c) { return quotedBytes[c]; })) {
+        if (!needsQuotes(text)) {
             std::memcpy(at, text.data(), end);
             at += end;
             continue;
@@ -121,9 +164,7 @@ void CsvWriter::appendRecord(std::string& out, std::int64_t number, std::span<co
         if (fieldBytes.empty()) continue;
         if (field.typeIndex == stringTypeIndex && !options_.rawHex) {
             // The bytes as they are, without the NUL and blank bytes that pad them.
-            std::size_t end = fieldBytes.size();
-            while (end > 0 && (fieldBytes[end - 1] == 0 || fieldBytes[end - 1] == ' ')) --end;
-            appendCell(out, std::string_view(reinterpret_cast<const char*>(fieldBytes.data()), end));
+            appendCell(out, std::string_view(reinterpret_cast<const char*>(fieldBytes.data()), trimmedLength(fieldBytes)));
             continue;
         }
         // Numbers and hex pairs hold no byte that needs quotes; a cut number appends nothing.

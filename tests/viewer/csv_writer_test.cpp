@@ -70,6 +70,38 @@ TEST(CsvWriter, CellsQuotingTrimmingAndPartialRecords) {
     EXPECT_EQ(hex, "1,01 00,00 00 00 00 00 00 29 40,78 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n");
 }
 
+TEST(CsvWriter, TrimmingAndQuotingAtEveryPlaceOfAString) {
+    // One telling byte at every place of strings around the sizes that are looked at sixteen
+    // bytes at a time, NUL and blank padding after it, a blank before it that stays.
+    for (const int size : {1, 15, 16, 17, 31, 32, 33, 40}) {
+        const RecordLayout layout = recordLayoutOf({{stringTypeIndex, size, "S"}});
+        const RecordFormat format(layout);
+        const CsvWriter writer(format, {});
+        for (int place = 0; place < size; ++place) {
+            for (const char telling : {'x', ',', '"', '\r', '\n', '\0'}) {
+                std::string bytes(static_cast<std::size_t>(size), 'a');
+                for (int i = place + 1; i < size; ++i) bytes[static_cast<std::size_t>(i)] = i % 2 ? ' ' : '\0';
+                if (place > 0) bytes[static_cast<std::size_t>(place - 1)] = ' ';
+                bytes[static_cast<std::size_t>(place)] = telling;
+                std::string text = bytes;
+                while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+                std::string line = "1,";
+                const bool quoted = text.find_first_of(",\"\r\n") != std::string::npos;
+                if (quoted) line.push_back('"');
+                for (char c : text) {
+                    if (c == '"') line.push_back('"');
+                    line.push_back(c);
+                }
+                if (quoted) line.push_back('"');
+                line.append("\r\n");
+                std::string out;
+                writer.appendRecord(out, 1, bytesOf(bytes));
+                ASSERT_EQ(out, line) << size << " bytes, " << int(telling) << " at " << place;
+            }
+        }
+    }
+}
+
 TEST(CsvWriter, LongRecordsAsShortOnes) {
     // A record whose line may be longer than the writer makes in one piece takes the general
     // way: the same cells, every quote doubled.
