@@ -1,7 +1,7 @@
 // Fuzz target: the record field decoders. Any type, STRING size, options and bytes (the field
 // whole, cut by the end, or followed by more): the text is appended after what the string held,
-// no wider than the type allows, a cut field says so, IEEE floats read back as their bits, an
-// MBF value with exponent 0 is zero, and a numeric field's value is the one its text shows.
+// no wider than the type allows, a cut field says so, IEEE floats as std::to_chars writes them,
+// an MBF value with exponent 0 is zero, and a numeric field's value is the one its text shows.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -30,7 +30,8 @@ Float parsed(std::string text) {
     return value;
 }
 
-// The text of an IEEE float with these bits: NaN, a signed infinity, or digits that read back.
+// The text of an IEEE float with these bits: NaN, a signed infinity, or the shortest digits that
+// read back, as std::to_chars writes them.
 template <class Float, class Bits>
 void checkIeee(const std::string& text, Bits bits, double value) {
     const auto ieee = std::bit_cast<Float>(bits);
@@ -40,6 +41,11 @@ void checkIeee(const std::string& text, Bits bits, double value) {
         require(text == (ieee < 0 ? "-Inf" : "+Inf") && value == ieee, "infinity not shown as +Inf or -Inf");
     } else {
         require(std::bit_cast<Bits>(parsed<Float>(text)) == bits, "IEEE text does not read back as its bits");
+        // The shortest digits are std::to_chars's own, whichever way they were found.
+        char reference[64];
+        char* end = std::to_chars(reference, reference + sizeof reference, ieee).ptr;
+        std::replace(reference, end, 'e', 'E');
+        require(text == std::string(reference, end), "IEEE text differs from std::to_chars's shortest form");
         require(std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(static_cast<double>(ieee)),
                 "value differs from the IEEE float");
     }
