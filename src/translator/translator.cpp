@@ -14,7 +14,9 @@
 #include <cassert>
 #include <cerrno>
 #include <span>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -22,6 +24,7 @@
 #include "state/run_state.h"
 #include "translator/matcher.h"
 #include "translator/processors.h"
+#include "translator/read_ahead.h"
 #include "translator/stream_translator.h"
 
 namespace {
@@ -120,6 +123,44 @@ FileError shrank(std::int64_t endedAt, std::int64_t length) {
     endProgram(0);
 }
 
+// The blocks of a stream read ahead (read_ahead.h), then the end; the reading thread is
+// stopped before anything is said, so that it no longer reads (nor asks for keys) meanwhile.
+[[noreturn]] void translateReadAhead(RunState& state, Console& console, ReadAhead& ahead,
+                                     StreamTranslator& translator, OutputFile& output) {
+    for (bool first = true;; first = false) {
+        if (const int number = SignalWatch::pending(); number != 0) {
+            ahead.stop();
+            interrupted(console, output, state.outName, number);
+        }
+        std::span<const unsigned char> block;
+        try {
+            block = ahead.next();
+        } catch (const FileError& error) {
+            ahead.stop();
+            readFailed(console, error, state, output);
+        }
+        if (first && block.empty()) {
+            ahead.stop();
+            noData(console, state.inName);
+        }
+        try {
+            translator.feed(block);
+        } catch (const FileError& error) {
+            ahead.stop();
+            writeFailed(console, output, state.outName, error);
+        }
+        if (block.size() < StreamTranslator::defaultBlockSize) break;
+    }
+    ahead.stop();
+    try {
+        translator.finish();
+        output.cutAfterWritten();
+    } catch (const FileError& error) {
+        writeFailed(console, output, state.outName, error);
+    }
+    endProgram(0);
+}
+
 }  // namespace
 
 void translate(RunState& state, Console& console) {
@@ -168,6 +209,18 @@ void translate(RunState& state, Console& console) {
     StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
                                 deciding ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one,
                                 deciders, threads.asked ? 0.0 : StreamTranslator::decidersFromNanosecondsPerByte);
+    // A stream is read a block ahead on a thread of its own when a second processor is there.
+    std::optional<ReadAhead> ahead;
+    if (input.sequential() && threads.count > 1) {
+        try {
+            ahead.emplace(input, StreamTranslator::defaultBlockSize);
+        } catch (const std::system_error&) {
+            // no thread to be had: the blocks are read in turn
+        }
+    }
+    if (ahead) {
+        translateReadAhead(state, console, *ahead, translator, output);
+    }
     const std::int64_t length = state.fileLength;
     for (std::int64_t position = 1; toTheEnd || position <= length;) {
         if (const int number = SignalWatch::pending(); number != 0) {
