@@ -298,6 +298,7 @@ std::optional<Key> Console::pollKey() {
 }
 bool Console::escapeDuringRetry(int milliseconds) { return display_.takeEscape(screen_, milliseconds); }
 bool Console::scripted() const { return display_.scripted(); }
+bool Console::keysMayCome() const { return display_.keysMayCome(); }
 
 // Taking bytes never fails: failures come from delivering them, which can be repeated.
 void Console::sendToPrinter(const PrinterLayout& out) {
