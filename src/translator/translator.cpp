@@ -123,6 +123,19 @@ FileError shrank(std::int64_t endedAt, std::int64_t length) {
     endProgram(0);
 }
 
+// The end of a translation whose input was read to its end: every byte handed on, the output
+// cut after the last.
+[[noreturn]] void finishTranslation(Console& console, StreamTranslator& translator, OutputFile& output,
+                                    const std::string& outName) {
+    try {
+        translator.finish();
+        output.cutAfterWritten();
+    } catch (const FileError& error) {
+        writeFailed(console, output, outName, error);
+    }
+    endProgram(0);
+}
+
 // The blocks of a stream read ahead (read_ahead.h), then the end; the reading thread is
 // stopped before anything is said, so that it no longer reads (nor asks for keys) meanwhile.
 [[noreturn]] void translateReadAhead(RunState& state, Console& console, ReadAhead& ahead,
@@ -152,13 +165,7 @@ FileError shrank(std::int64_t endedAt, std::int64_t length) {
         if (block.size() < StreamTranslator::defaultBlockSize) break;
     }
     ahead.stop();
-    try {
-        translator.finish();
-        output.cutAfterWritten();
-    } catch (const FileError& error) {
-        writeFailed(console, output, state.outName, error);
-    }
-    endProgram(0);
+    finishTranslation(console, translator, output, state.outName);
 }
 
 }  // namespace
@@ -248,11 +255,5 @@ void translate(RunState& state, Console& console) {
         }
         if (n < space.size()) break;
     }
-    try {
-        translator.finish();
-        output.cutAfterWritten();
-    } catch (const FileError& error) {
-        writeFailed(console, output, state.outName, error);
-    }
-    endProgram(0);
+    finishTranslation(console, translator, output, state.outName);
 }
