@@ -112,6 +112,8 @@ public:
     void sync();
     FileIdentity identity() const;
     bool isRegular() const;
+    // True for a pipe or a socket.
+    bool isPipe() const;
     // How many bytes were written.
     std::int64_t written() const { return written_; }
     // True for standard output: a pipe closed by its reader ends the program as a closed
