@@ -298,13 +298,14 @@ rm -f new.out base.out xxd.out LISTING.BIN
 # ---- --dump against xxd -c 19 (self-contained section) ----
 # Wall time of `trelvix --dump` of 64 MiB against `xxd -c 19`, each to a file in memory
 # (/dev/shm, when it is there) and to /dev/null: ROUNDS interleaved rounds (A B A B), pinned.
-# Ratios are xxd's time over trelvix's per round (the target: at least 3).
+# Ratios are xxd's time over trelvix's per round (the target: at least 3). With BASE the older
+# program dumps in the same rounds, and its dump must be byte-identical.
 dump_pin=(taskset -c "${BENCH_CORES:-6,7}")
 "${dump_pin[@]}" true 2>/dev/null || dump_pin=()
 dump_dir=$work
 [[ -d /dev/shm && -w /dev/shm ]] && dump_dir=$(mktemp -d /dev/shm/trelvix-dump.XXXXXX)
 head -c 64M /dev/urandom >DUMP.BIN
-rm -f dump.* dxxd.*
+rm -f dump.* dxxd.* dbase.*
 for ((round = 0; round < listing_rounds; round++)); do
     for sink in memory null; do
         # A file made anew each time (freeing the last one's pages is not the run's work).
@@ -313,15 +314,27 @@ for ((round = 0; round < listing_rounds; round++)); do
         "${dump_pin[@]}" ./runstat /dev/null "$out" "$trelvix" --dump DUMP.BIN | awk '{ print $3 }' >>"dump.$sink"
         [[ $sink == memory ]] && out=$dump_dir/xxd.out && rm -f "$out"
         "${dump_pin[@]}" ./runstat DUMP.BIN "$out" "$xxd" -c 19 | awk '{ print $3 }' >>"dxxd.$sink"
+        if [[ -n "$listing_base" ]]; then
+            [[ $sink == memory ]] && out=$dump_dir/base.out && rm -f "$out"
+            "${dump_pin[@]}" ./runstat /dev/null "$out" "$listing_base" --dump DUMP.BIN | awk '{ print $3 }' >>"dbase.$sink"
+        fi
     done
 done
 dumped=$(stat -c %s "$dump_dir/dump.out")
 grep -q $'\f' "$dump_dir/dump.out" && { echo "the dump holds a form feed"; exit 1; }
+if [[ -n "$listing_base" ]]; then
+    cmp -s "$dump_dir/dump.out" "$dump_dir/base.out" || { echo "the dumps of $BASE and $trelvix differ"; exit 1; }
+    rm -f "$dump_dir/base.out"
+fi
 echo "== --dump of 64 MiB ($dumped bytes) against xxd -c 19: $listing_rounds interleaved rounds" \
     "on cores ${BENCH_CORES:-6,7}"
 for sink in memory null; do
     printf '%-8s trelvix %5s ms, xxd %5s ms: xxd time / trelvix time %s (target >= 3)\n' "$sink:" \
         "$(median_ms "dump.$sink")" "$(median_ms "dxxd.$sink")" "$(ratios "dxxd.$sink" "dump.$sink")"
+    if [[ -n "$listing_base" ]]; then
+        printf '         before %5s ms: xxd / before %s, after/before speed %s\n' "$(median_ms "dbase.$sink")" \
+            "$(ratios "dxxd.$sink" "dbase.$sink")" "$(ratios "dbase.$sink" "dump.$sink")"
+    fi
 done
 [[ $dump_dir == "$work" ]] || rm -rf "$dump_dir"
 rm -f DUMP.BIN

@@ -298,6 +298,7 @@ std::optional<Key> Console::pollKey() {
 }
 bool Console::escapeDuringRetry(int milliseconds) { return display_.takeEscape(screen_, milliseconds); }
 bool Console::scripted() const { return display_.scripted(); }
+bool Console::keysMayCome() const { return display_.keysMayCome(); }
 
 // Taking bytes never fails: failures come from delivering them, which can be repeated.
 void Console::sendToPrinter(const PrinterLayout& out) {
@@ -306,7 +307,24 @@ void Console::sendToPrinter(const PrinterLayout& out) {
     printerTaken_ += out.bytes.size();
 }
 
+namespace {
+bool allPrintable(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 32; });
+}
+}  // namespace
+
+// Printable text that fits before the line's last column is laid out as itself: it is sent
+// as it is, without the layout's copy (a listing's block headers).
 void Console::printerWriteText(std::string_view text) {
+    if (!text.empty() && printerLineFits(printerWidth_, printerColumn_, text.size()) && allPrintable(text)) {
+        printer_.send(text);
+        printerTaken_ += text.size();
+        if (printerColumn_ < printerColumnCeiling) {
+            printerColumn_ = static_cast<int>(std::min<long long>(
+                printerColumnCeiling, static_cast<long long>(printerColumn_) + static_cast<long long>(text.size())));
+        }
+        return;
+    }
     sendToPrinter(layoutPrinterText(printerWidth_, printerColumn_, text));
 }
 

@@ -61,6 +61,8 @@ public:
     // the failing work up.
     bool escapeDuringRetry(int milliseconds = retryPauseMilliseconds);
     bool scripted() const;
+    // See Display::keysMayCome.
+    bool keysMayCome() const;
     // Ctrl+C where a key of its own ends the program (the viewer's key loop): "*Break*" and
     // the end of the program, as Ctrl+C in the line editor.
     [[noreturn]] void breakOff();

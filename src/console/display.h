@@ -26,6 +26,9 @@ public:
     virtual Key waitKey(const Screen& screen) = 0;
     // Returns a waiting key without waiting, or nothing. May bring the shown screen up to date.
     virtual std::optional<Key> pollKey(const Screen& screen) = 0;
+    // False when pollKey never finds a key and has nothing else to do (no keyboard at all):
+    // a check between printed lines can then be left out.
+    virtual bool keysMayCome() const { return true; }
     // Waits up to the given time for a key and takes it only when it is Escape (27); keys of
     // any other kind stay waiting. Used between the repetitions of a failing step.
     virtual bool takeEscape(const Screen& screen, int milliseconds) = 0;

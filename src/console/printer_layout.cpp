@@ -8,8 +8,6 @@
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
-// Without a width the column only needs to stay above any width set later.
-constexpr int columnCeiling = 1 << 20;
 
 }  // namespace
 
@@ -22,7 +20,7 @@ PrinterLayout layoutPrinterText(int width, int column, std::string_view text) {
         out.bytes.reserve(text.size() + 2);
         out.bytes = text;
         const auto count = std::count_if(text.begin(), text.end(), printable);
-        if (out.column < columnCeiling) out.column = static_cast<int>(std::min<long long>(columnCeiling, out.column + count));
+        if (out.column < printerColumnCeiling) out.column = static_cast<int>(std::min<long long>(printerColumnCeiling, out.column + count));
         return out;
     }
     out.bytes.reserve(text.size() + 2 * (text.size() / static_cast<std::size_t>(width) + 2));

@@ -7,6 +7,8 @@
 #include <string_view>
 
 constexpr int unlimitedPrinterWidth = 255;
+// Without a width the column only needs to stay above any width set later.
+constexpr int printerColumnCeiling = 1 << 20;
 
 struct PrinterLayout {
     std::string bytes;

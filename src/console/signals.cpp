@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <csignal>
@@ -23,8 +24,11 @@ constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINC
 // The one place with file-scope state in the program: a signal handler can reach nothing but
 // globals, so the write end of the pipe (-1 while no watch exists) and the number of the first
 // terminating signal (0 before any) have to live here.
-volatile sig_atomic_t signalPipeWriteFd = -1;
-volatile sig_atomic_t terminationSignal = 0;
+// Lock-free atomics, so that the handler may set them and the threads that read and write
+// beside the main one (translator/read_ahead.h, write_behind.h) may look at them.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> signalPipeWriteFd = -1;
+std::atomic<int> terminationSignal = 0;
 
 // A repeated request to end only wakes the program again: it is already on its way out, and
 // ending the process here would leave the terminal as the program had set it.
@@ -102,7 +106,7 @@ bool SignalWatch::takeResize() {
     return pending;
 }
 
-int SignalWatch::pending() { return signalPipeWriteFd == -1 ? 0 : terminationSignal; }
+int SignalWatch::pending() { return signalPipeWriteFd == -1 ? 0 : terminationSignal.load(); }
 
 void SignalWatch::endIfPending() {
     if (const int number = pending(); number != 0) endProgram(128 + number);

@@ -34,6 +34,7 @@ public:
     void transcribeLineEnd() override {}
     Key waitKey(const Screen&) override { return Key::ctrlBreak(); }
     std::optional<Key> pollKey(const Screen&) override { return std::nullopt; }
+    bool keysMayCome() const override { return false; }
     bool takeEscape(const Screen&, int milliseconds) override {
         timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
         while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {

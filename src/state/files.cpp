@@ -251,6 +251,11 @@ FileIdentity OutputFile::identity() const {
 
 bool OutputFile::isRegular() const { return S_ISREG(statOf(handle_.fd()).st_mode); }
 
+bool OutputFile::isPipe() const {
+    const struct stat info = statOf(handle_.fd());
+    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
 void OpenFiles::closeAll() {
     input.reset();
     definition.reset();

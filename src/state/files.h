@@ -74,6 +74,8 @@ public:
     // Called about ten times a second while a read of a stream waits for its writer (it may
     // throw to end the wait: the keys' Ctrl+C, say).
     void whileWaiting(std::function<void()> hook) { waiting_ = std::move(hook); }
+    // The hook, which the input no longer calls.
+    std::function<void()> takeWaitingHook() { return std::exchange(waiting_, {}); }
     // The first byte at or after the 1-based position that is not in a hole of a sparse file:
     // the position itself when the file system keeps no holes or cannot say, and length() + 1
     // when only holes follow.
@@ -110,6 +112,8 @@ public:
     void sync();
     FileIdentity identity() const;
     bool isRegular() const;
+    // True for a pipe or a socket.
+    bool isPipe() const;
     // How many bytes were written.
     std::int64_t written() const { return written_; }
     // True for standard output: a pipe closed by its reader ends the program as a closed

@@ -114,5 +114,5 @@ void OutputBuffer::flush() {
     // Emptied first, so that a sink that throws leaves no half-delivered state behind.
     const std::size_t n = used_;
     used_ = 0;
-    sink_->put({buffer_.data(), n});
+    if (!sink_->take(buffer_, n)) sink_->put({buffer_.data(), n});
 }

@@ -22,6 +22,14 @@ public:
     virtual ~ByteSink() = default;
     // Takes every byte or throws.
     virtual void put(std::span<const unsigned char> bytes) = 0;
+    // Takes the first n bytes of the buffer by taking the buffer itself, and gives back in its
+    // place one of the same size whose bytes are unset; or throws, the buffer left as it was.
+    // False when the sink does not take buffers: put() is then called with the bytes.
+    virtual bool take(RawBuffer<unsigned char>& buffer, std::size_t n) {
+        static_cast<void>(buffer);
+        static_cast<void>(n);
+        return false;
+    }
 };
 
 class OutputBuffer {

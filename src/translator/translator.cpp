@@ -14,7 +14,9 @@
 #include <cassert>
 #include <cerrno>
 #include <span>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -22,6 +24,8 @@
 #include "state/run_state.h"
 #include "translator/matcher.h"
 #include "translator/processors.h"
+#include "translator/read_ahead.h"
+#include "translator/write_behind.h"
 #include "translator/stream_translator.h"
 
 namespace {
@@ -120,6 +124,67 @@ FileError shrank(std::int64_t endedAt, std::int64_t length) {
     endProgram(0);
 }
 
+// The threads that read a stream ahead (read_ahead.h) and write a pipe behind (write_behind.h),
+// when there are any: stopped before anything is said, so that they no longer read, write nor
+// ask for keys meanwhile.
+struct Helpers {
+    std::optional<WriteBehind> behind;  // first: the translator's sink, made before it
+    std::optional<ReadAhead> ahead;
+    void stop() {
+        if (ahead) ahead->stop();
+        if (behind) behind->stop();
+    }
+};
+
+// The end of a translation whose input was read to its end: every byte handed on and written,
+// the output cut after the last.
+[[noreturn]] void finishTranslation(Console& console, Helpers& helpers, StreamTranslator& translator,
+                                    OutputFile& output, const std::string& outName) {
+    try {
+        translator.finish();
+        if (helpers.behind) helpers.behind->drain();
+        helpers.stop();
+        output.cutAfterWritten();
+    } catch (const FileError& error) {
+        helpers.stop();
+        writeFailed(console, output, outName, error);
+    }
+    endProgram(0);
+}
+
+// The blocks of a stream read ahead (read_ahead.h), then the end; the reading thread is
+// stopped before anything is said, so that it no longer reads (nor asks for keys) meanwhile.
+[[noreturn]] void translateReadAhead(RunState& state, Console& console, Helpers& helpers,
+                                     StreamTranslator& translator, OutputFile& output) {
+    ReadAhead& ahead = *helpers.ahead;
+    for (bool first = true;; first = false) {
+        if (const int number = SignalWatch::pending(); number != 0) {
+            helpers.stop();
+            interrupted(console, output, state.outName, number);
+        }
+        std::span<const unsigned char> block;
+        try {
+            block = ahead.next();
+        } catch (const FileError& error) {
+            helpers.stop();
+            readFailed(console, error, state, output);
+        }
+        if (first && block.empty()) {
+            helpers.stop();
+            noData(console, state.inName);
+        }
+        try {
+            translator.feed(block);
+        } catch (const FileError& error) {
+            helpers.stop();
+            writeFailed(console, output, state.outName, error);
+        }
+        if (block.size() < StreamTranslator::defaultBlockSize) break;
+    }
+    ahead.stop();
+    finishTranslation(console, helpers, translator, output, state.outName);
+}
+
 }  // namespace
 
 void translate(RunState& state, Console& console) {
@@ -129,7 +194,9 @@ void translate(RunState& state, Console& console) {
 
     bool sameAsInput = false;
     bool sameAsDefinition = false;
+    bool pipeOutput = false;
     try {
+        pipeOutput = output.isPipe();
         state.fileLength = input.length();
         const FileIdentity written = output.identity();
         sameAsInput = input.identity() == written;
@@ -153,7 +220,6 @@ void translate(RunState& state, Console& console) {
     if (sameAsDefinition) fail(console, "Output File is the Definition File ", state.outName);
 
     Matcher matcher(state.substitutions);
-    OutputFileSink sink(output);
     // Deciding threads are worth a look when there is more than one block to decide, the table
     // has pairs that are not a byte map (else there is nothing to decide) and the translation
     // may run two threads or more: one for this thread, which reads, copies and writes, the
@@ -165,12 +231,31 @@ void translate(RunState& state, Console& console) {
     const bool deciding = matcher.longest() > 0 && matcher.byteMap() == nullptr && longInput && threads.count > 1;
     const std::size_t deciders =
         std::min(StreamTranslator::mostDeciders, static_cast<std::size_t>(std::max(threads.count - 1, 1)));
+    // With a second processor, a pipe is written behind the translation and a stream is read
+    // ahead of it, each on a thread of its own; without a thread to be had, in turn.
+    Helpers helpers;
+    if (pipeOutput && threads.count > 1) {
+        try {
+            helpers.behind.emplace(output);
+        } catch (const std::system_error&) {
+        }
+    }
+    OutputFileSink direct(output);
+    ByteSink& sink = helpers.behind ? static_cast<ByteSink&>(*helpers.behind) : direct;
     StreamTranslator translator(matcher, sink, StreamTranslator::defaultBlockSize,
                                 deciding ? StreamTranslator::Threads::asNeeded : StreamTranslator::Threads::one,
                                 deciders, threads.asked ? 0.0 : StreamTranslator::decidersFromNanosecondsPerByte);
+    if (input.sequential() && threads.count > 1) {
+        try {
+            helpers.ahead.emplace(input, StreamTranslator::defaultBlockSize);
+        } catch (const std::system_error&) {
+        }
+    }
+    if (helpers.ahead) translateReadAhead(state, console, helpers, translator, output);
     const std::int64_t length = state.fileLength;
     for (std::int64_t position = 1; toTheEnd || position <= length;) {
         if (const int number = SignalWatch::pending(); number != 0) {
+            helpers.stop();
             interrupted(console, output, state.outName, number);
         }
         std::span<unsigned char> space = translator.space();
@@ -184,22 +269,21 @@ void translate(RunState& state, Console& console) {
             // readAt fills the space unless the input has ended.
             if (n < space.size() && !toTheEnd) throw shrank(position - 1 + static_cast<std::int64_t>(n), length);
         } catch (const FileError& error) {
+            helpers.stop();
             readFailed(console, error, state, output);
         }
-        if (position == 1 && n == 0) noData(console, state.inName);
+        if (position == 1 && n == 0) {
+            helpers.stop();
+            noData(console, state.inName);
+        }
         position += static_cast<std::int64_t>(n);
         try {
             translator.commit(n);
         } catch (const FileError& error) {
+            helpers.stop();
             writeFailed(console, output, state.outName, error);
         }
         if (n < space.size()) break;
     }
-    try {
-        translator.finish();
-        output.cutAfterWritten();
-    } catch (const FileError& error) {
-        writeFailed(console, output, state.outName, error);
-    }
-    endProgram(0);
+    finishTranslation(console, helpers, translator, output, state.outName);
 }

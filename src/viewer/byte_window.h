@@ -26,6 +26,8 @@ public:
     // holds nothing.
     void load(const InputFile& file, std::int64_t first, std::int64_t last, std::int64_t limit);
     FileBytes bytes() const { return {start_, std::span<const unsigned char>(buffer_.data(), size_)}; }
+    // True when the window holds first..last already: load would not read.
+    bool holds(std::int64_t first, std::int64_t last) const { return bytes().holds(first, last); }
 
 private:
     std::vector<unsigned char> buffer_;

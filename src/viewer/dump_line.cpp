@@ -6,8 +6,15 @@
 #include <cassert>
 #include <cstring>
 
+#include "state/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define TRELVIX_DUMP_VECTOR 1
 #endif
 
 namespace {
@@ -33,32 +40,6 @@ constexpr DumpTables makeTables() {
 
 constexpr DumpTables tables = makeTables();
 
-}  // namespace
-
-void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, char* out) {
-    const auto perLine = static_cast<std::size_t>(bytesPerLine(width));
-    assert(perLine >= 1 && bytes.size() <= perLine);
-    char* hex = out;
-    char* const gap = out + 3 * perLine;
-    char* shown = gap + 2;
-    const auto& display = medium == DumpMedium::paper ? tables.paper : tables.screen;
-    // The fourth byte of each pair lands where the next pair or the gap begins.
-    for (unsigned char b : bytes) {
-        std::memcpy(hex, tables.pair[b].data(), 4);
-        hex += 3;
-        *shown++ = display[b];
-    }
-    const std::size_t empty = perLine - bytes.size();
-    if (empty == 0) {
-        gap[1] = ' ';  // the last pair wrote gap[0]
-        return;
-    }
-    std::memset(hex, ' ', 3 * empty + 2);
-    std::memset(shown, ' ', empty);
-}
-
-namespace {
-
 // shownChar without a branch.
 constexpr char shownByte(unsigned char b, bool paper) {
     return static_cast<char>(b < 32 || (paper && static_cast<unsigned char>(b - 127) <= 32) ? ' ' : b);
@@ -77,7 +58,98 @@ __m128i shownBytes(__m128i b, bool paper) {
 }
 #endif
 
+#ifdef TRELVIX_DUMP_VECTOR
+// Sixteen bytes at a time with byte shuffles (SSSE3, which every processor with AVX2 has): the
+// two hex digits of each byte side by side, then spread over three 16-byte stores of
+// " XX" slots; for output store o, char c, the slot is k = (16o + c) / 3 and the char within it
+// r = (16o + c) % 3: a blank (r 0) or the high or low digit of byte k, taken from the pairs of
+// bytes 0-7 or of bytes 8-15.
+struct SlotShuffles {
+    std::array<std::array<unsigned char, 16>, 3> firstHalf{};
+    std::array<std::array<unsigned char, 16>, 3> secondHalf{};
+    std::array<std::array<unsigned char, 16>, 3> blanks{};
+};
+
+constexpr SlotShuffles makeShuffles() {
+    SlotShuffles s;
+    for (int o = 0; o < 3; ++o) {
+        for (int c = 0; c < 16; ++c) {
+            const int g = 16 * o + c, k = g / 3, r = g % 3;
+            s.firstHalf[o][c] = s.secondHalf[o][c] = 0x80;  // a zero byte
+            s.blanks[o][c] = r == 0 ? ' ' : 0;
+            if (r == 0) continue;
+            const int pair = 2 * (k % 8) + (r - 1);
+            (k < 8 ? s.firstHalf : s.secondHalf)[o][c] = static_cast<unsigned char>(pair);
+        }
+    }
+    return s;
+}
+
+constexpr SlotShuffles shuffles = makeShuffles();
+
+__attribute__((target("ssse3"))) inline __m128i loadTable(const std::array<unsigned char, 16>& t) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
+}
+
+// Formats the n bytes of in (n at least 16) in 16-byte pieces, the last of them overlapping the
+// one before when n is not a multiple of 16 (it writes the same characters again).
+__attribute__((target("ssse3"))) void formatPieces(const unsigned char* in, std::size_t n, char* hex, char* shown,
+                                                  bool paper) {
+    const __m128i digits = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (std::size_t done = 0;; done += 16) {
+        if (done + 16 > n) done = n - 16;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+        const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
+        const __m128i first = _mm_unpacklo_epi8(high, low);
+        const __m128i second = _mm_unpackhi_epi8(high, low);
+        char* const out = hex + 3 * done;
+        for (int o = 0; o < 3; ++o) {
+            const __m128i slots = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(first, loadTable(shuffles.firstHalf[o])),
+                             _mm_shuffle_epi8(second, loadTable(shuffles.secondHalf[o]))),
+                loadTable(shuffles.blanks[o]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * o), slots);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + done), shownBytes(v, paper));
+        if (done + 16 == n) return;
+    }
+}
+#endif
+
 }  // namespace
+
+void formatDumpLine(std::span<const unsigned char> bytes, int width, DumpMedium medium, char* out) {
+    const auto perLine = static_cast<std::size_t>(bytesPerLine(width));
+    assert(perLine >= 1 && bytes.size() <= perLine);
+    char* hex = out;
+    char* const gap = out + 3 * perLine;
+    char* shown = gap + 2;
+    const auto& display = medium == DumpMedium::paper ? tables.paper : tables.screen;
+    std::size_t done = 0;
+#ifdef TRELVIX_DUMP_VECTOR
+    if (bytes.size() >= 16 && processorHasAvx2()) {
+        formatPieces(bytes.data(), bytes.size(), hex, shown, medium == DumpMedium::paper);
+        done = bytes.size();
+        hex += 3 * done;
+        shown += done;
+    }
+#endif
+    // The fourth byte of each pair lands where the next pair or the gap begins.
+    for (unsigned char b : bytes.subspan(done)) {
+        std::memcpy(hex, tables.pair[b].data(), 4);
+        hex += 3;
+        *shown++ = display[b];
+    }
+    const std::size_t empty = perLine - bytes.size();
+    if (empty == 0) {
+        gap[0] = gap[1] = ' ';
+        return;
+    }
+    std::memset(hex, ' ', 3 * empty + 2);
+    std::memset(shown, ' ', empty);
+}
 
 void showChars(std::span<const unsigned char> bytes, DumpMedium medium, char* out) {
     const std::size_t count = bytes.size();

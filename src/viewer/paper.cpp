@@ -30,17 +30,10 @@ void Paper::printLine(std::string_view text) {
     keepUp();
 }
 
-bool Paper::stopped() {
+bool Paper::stopKeyPressed() {
     if (!isStopKey(step("reading the keyboard", [&] { return console_.pollKey(); }))) return false;
     printLine("Printing Aborted");
     return true;
-}
-
-// The printer is kept close behind: the next line is made only once it has taken this one
-// (or when a key is waiting, which the next line looks at). A printer that cannot be opened is
-// reported here, at the listing's first byte.
-void Paper::keepUp() {
-    if (!console_.printerKeepsUp()) deliver(PrinterGoal::keepUp);
 }
 
 bool Paper::deliver(PrinterGoal goal) {

@@ -10,13 +10,15 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/printer_channel.h"
 #include "viewer/step_runner.h"
 
 struct ViewerState;
 
 class Paper {
 public:
-    Paper(Console& console, StepRunner& steps) : console_(console), steps_(steps) {}
+    Paper(Console& console, StepRunner& steps)
+        : console_(console), steps_(steps), keysMayCome_(console.keysMayCome()) {}
 
     // A step of the listing: S as well as Escape gives it up.
     template <typename Step>
@@ -40,17 +42,24 @@ public:
         keepUp();
     }
     // True when S was pressed: "Printing Aborted" is then printed and the listing ends.
-    bool stopped();
+    bool stopped() { return keysMayCome_ && stopKeyPressed(); }
     int width() const { return console_.printerWidth(); }
 
 private:
     friend class ListingRun;
-    void keepUp();
+    // The printer is kept close behind: the next line is made only once it has taken this one
+    // (or when a key is waiting, which the next line looks at). A printer that cannot be opened
+    // is reported here, at the listing's first byte.
+    void keepUp() {
+        if (!console_.printerKeepsUp()) deliver(PrinterGoal::keepUp);
+    }
+    bool stopKeyPressed();
     bool deliver(PrinterGoal goal);
     void finish();
 
     Console& console_;
     StepRunner& steps_;
+    bool keysMayCome_;  // else no line looks for the stop key
     bool printerGivenUp_ = false;
 };
 

@@ -36,7 +36,10 @@ public:
         paper.printLine("");
         for (int line = 0; line < lines - 2; ++line) {
             const std::int64_t last = lineLastFrom(linePos_, perLine, last_);
-            paper.step("reading the input file", [&] { window_.load(input_, linePos_, last, last_); });
+            // Most lines are held already: the step (and its retries) only for a read.
+            if (!window_.holds(linePos_, last)) {
+                paper.step("reading the input file", [&] { window_.load(input_, linePos_, last, last_); });
+            }
             if (paper.stopped()) return true;
             printDumpLine(paper, last);
             linePos_ = last + 1;

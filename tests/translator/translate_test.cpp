@@ -49,6 +49,9 @@ protected:
         return text(s);
     }
 
+    // APipeIsReadToItsEnd with the thread count of the environment.
+    void translatePipes();
+
     // Opens the files as dispatch would and runs translate to the end of the program.
     int run(const std::string& in, const std::string& out) {
         state_.inName = "IN.DAT";
@@ -91,9 +94,18 @@ TEST_F(TranslateTest, TranslatesAcrossManyBlocks) {
 }
 
 // A pipe, written by another thread in pieces of every size, is read to its end and gives the
-// translation of its bytes: across blocks (on deciding threads, when there are processors
-// for them), in one short block, and none at all.
+// translation of its bytes: across blocks, in one short block, and none at all; on one thread
+// (the blocks read in turn) and on two (read a block ahead, and decided on deciding threads).
 TEST_F(TranslateTest, APipeIsReadToItsEnd) {
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(std::string("TRELVIX_THREADS=") + threads);
+        ::setenv("TRELVIX_THREADS", threads, 1);
+        translatePipes();
+    }
+    ::unsetenv("TRELVIX_THREADS");
+}
+
+void TranslateTest::translatePipes() {
     state_.substitutions = makeTable({{bytes({0x09}), bytes({0x20})},
                                       {bytes({0x0D, 0x0A}), text("<BR>\r\n")},
                                       {bytes({0x1A}), {}},

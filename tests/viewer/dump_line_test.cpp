@@ -85,6 +85,23 @@ TEST(DumpLine, LineWrittenInPlaceIsTheTextLineAndNothingMore) {
     }
 }
 
+// Every byte value in every slot of a full line, at the screen's width and the widest, on
+// screen and on paper: lines of 16 bytes or more are formatted 16 bytes at a time where the
+// processor can, the rest one byte at a time, and both must give the reader's line.
+TEST(DumpLine, EveryByteValueInEverySlot) {
+    for (int width : {68, 80, 255}) {
+        const int perLine = bytesPerLine(width);
+        for (int start = 0; start < 256; ++start) {
+            std::vector<unsigned char> bytes(static_cast<std::size_t>(perLine));
+            for (int i = 0; i < perLine; ++i) bytes[i] = static_cast<unsigned char>(start + i);
+            for (DumpMedium medium : {DumpMedium::screen, DumpMedium::paper}) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", from byte " + std::to_string(start));
+                EXPECT_EQ(line(bytes, width, medium), expectedLine(bytes, width, shownOf(bytes, medium)));
+            }
+        }
+    }
+}
+
 TEST(DumpLine, DisplayCharactersOnScreenAndPaper) {
     struct Case {
         unsigned char byte;
