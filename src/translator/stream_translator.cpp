@@ -108,13 +108,18 @@ StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
     std::size_t from = 0;
     for (bool first = true;; first = false) {
         const Clock::time_point start = decidersAsNeeded_ ? Clock::now() : Clock::time_point{};
-        const Matcher::Decided decided = matcher_.decide(block, from);
+        // Sparse spans are copied as they are decided; what the matcher decided the other way
+        // is copied here.
+        const OutputBuffer::Room room = out_.room(Matcher::translateRoom);
+        const Matcher::Translated translated = matcher_.translate(block, from, room.at, room.end);
+        const Matcher::Decided& decided = translated.decided;
         // Not the first call, which makes the matcher's scratch.
         if (decidersAsNeeded_ && !first) {
             time.taken += Clock::now() - start;
             time.bytes += decided.to - from;
         }
-        out_.emit(in, decided.decisions, from, decided.to);
+        out_.wrote(translated.out);
+        out_.emit(in, decided.decisions, translated.to, decided.to);
         from = decided.to;
         if (decided.finished) break;
     }
