@@ -9,19 +9,26 @@
 
 #include <sys/mman.h>
 
+#include "state/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
-// 64 bytes copied as two 32-byte moves where the function that inlines this has AVX2 (its
-// fixed-size memcpy would be cut into 16-byte moves), as four 16-byte moves elsewhere.
+// 64 bytes copied: with `wide` as two 32-byte moves, for a caller compiled for AVX2 (whose
+// fixed-size memcpy would still be cut into 16-byte moves).
+template <bool wide>
 [[gnu::always_inline]] inline void copy64(unsigned char* to, const unsigned char* from) {
-    using Chunk = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
-    const Chunk low = *reinterpret_cast<const Chunk*>(from);
-    const Chunk high = *reinterpret_cast<const Chunk*>(from + 32);
-    *reinterpret_cast<Chunk*>(to) = low;
-    *reinterpret_cast<Chunk*>(to + 32) = high;
+    if constexpr (wide) {
+        using Chunk = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
+        const Chunk low = *reinterpret_cast<const Chunk*>(from);
+        const Chunk high = *reinterpret_cast<const Chunk*>(from + 32);
+        *reinterpret_cast<Chunk*>(to) = low;
+        *reinterpret_cast<Chunk*>(to + 32) = high;
+    } else {
+        std::memcpy(to, from, 64);
+    }
 }
 
 // Bit k set where window[k] names a pair, for count <= 64 positions.
@@ -161,6 +168,7 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way) {
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
     if (way == Way::adaptive) p.byteMap = ByteMap::of(table);
+    p.wideCopies = processorHasAvx2();
     parts_ = std::move(parts);
     if (longest_ > walkCap) window_.resize(windowSize);
 }
@@ -228,7 +236,16 @@ Matcher::Decided Matcher::decideAs(Choice choice, const Block& block, std::size_
 
 Matcher::Decided Matcher::ended(Decided decided, const Block& block, std::size_t from) {
     decided.decisions = {decisions_.data(), count_};
-    if (way_ == Way::adaptive && windowed_ > 0 && 2 * windowed_ >= decided.to - from) windowsAhead_ = windowsInARow;
+    if (way_ == Way::adaptive) {
+        // A call that windows decided for the most part right after the calls straight to
+        // windows ran out (the input is still the same) makes the next run of them twice as long.
+        if (windowed_ > 0 && 2 * windowed_ >= decided.to - from) {
+            windowsAhead_ = windowRun_;
+            windowRun_ = std::min(2 * windowRun_, mostWindowsInARow);
+        } else {
+            windowRun_ = windowsInARow;
+        }
+    }
     assert(!decided.finished || block.end - decided.to < std::max<std::size_t>(longest_, 1));
     (void)block;
     return decided;
@@ -359,21 +376,32 @@ Matcher::Translated Matcher::translateWindow(const Block& block, std::size_t fro
 Matcher::Copied Matcher::copyOccurrences(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
                                          unsigned char* outEnd, const PairIndex* window) {
 #if defined(TRELVIX_HAVE_AVX2_COPY)
-    if (parts_->scan.wide()) return copyOccurrencesWide(block, from, to, out, outEnd, window);
+    if (parts_->wideCopies) {
+        return window != nullptr ? copyByWindowWide(block, from, to, out, outEnd, window)
+                                 : copyByStartsWide(block, from, to, out, outEnd);
+    }
 #endif
-    return copyOccurrencesBody(block, from, to, out, outEnd, window);
+    return window != nullptr ? copyOccurrencesBody<true, false>(block, from, to, out, outEnd, window)
+                             : copyOccurrencesBody<false, false>(block, from, to, out, outEnd, nullptr);
 }
 
 #if defined(TRELVIX_HAVE_AVX2_COPY)
-// The same loop with its fixed-size copies in 32-byte moves: half the stores.
-__attribute__((target("avx2"))) Matcher::Copied Matcher::copyOccurrencesWide(const Block& block, std::size_t from,
-                                                                           std::size_t to, unsigned char* out,
-                                                                           unsigned char* outEnd,
-                                                                           const PairIndex* window) {
-    return copyOccurrencesBody(block, from, to, out, outEnd, window);
+// The same loops with their fixed-size copies in 32-byte moves: half the stores.
+__attribute__((target("avx2"))) Matcher::Copied Matcher::copyByWindowWide(const Block& block, std::size_t from,
+                                                                        std::size_t to, unsigned char* out,
+                                                                        unsigned char* outEnd,
+                                                                        const PairIndex* window) {
+    return copyOccurrencesBody<true, true>(block, from, to, out, outEnd, window);
+}
+
+__attribute__((target("avx2"))) Matcher::Copied Matcher::copyByStartsWide(const Block& block, std::size_t from,
+                                                                        std::size_t to, unsigned char* out,
+                                                                        unsigned char* outEnd) {
+    return copyOccurrencesBody<false, true>(block, from, to, out, outEnd, nullptr);
 }
 #endif
 
+template <bool byWindow, bool wide>
 [[gnu::always_inline]] inline Matcher::Copied Matcher::copyOccurrencesBody(const Block& block, std::size_t from,
                                                                          std::size_t to, unsigned char* o,
                                                                          unsigned char* const outEnd,
@@ -390,6 +418,8 @@ __attribute__((target("avx2"))) Matcher::Copied Matcher::copyOccurrencesWide(con
     const PairInfo* const pairs = parts_->pairs.data();
     const unsigned char* const replacements = parts_->replacements.data();
     const std::size_t pieces = (to - from + 63) / 64;
+    // An occurrence's replacement and the copy after it need this much room at most.
+    const unsigned char* const replacing = outEnd - (pieceRoom + 64);
     std::size_t i = from;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         const std::size_t base = from + 64 * piece;
@@ -408,17 +438,18 @@ __attribute__((target("avx2"))) Matcher::Copied Matcher::copyOccurrencesWide(con
             piece = (i - from) / 64 - 1;  // the piece where i lies is next
             continue;
         }
-        copy64(o, bytes + i);
+        copy64<wide>(o, bytes + i);
         for (std::uint64_t starts = masks[piece]; starts != 0; starts &= starts - 1) {
             const std::size_t p = base + static_cast<std::size_t>(__builtin_ctzll(starts));
             if (p < i) continue;  // inside an occurrence already replaced
-            if (p >= limit) return {p, o + (p - i), Stop::limit};
             std::size_t length;
             PairIndex pair;
-            if (window != nullptr) {
+            if constexpr (byWindow) {
+                // A window ends before the block's limit.
                 pair = window[p - from];
                 length = pairs[pair].length;
             } else {
+                if (p >= limit) return {p, o + (p - i), Stop::limit};
                 // Without a second byte (the byte after the block is readable but absent) only
                 // a one-byte sequence can occur.
                 const std::uint32_t entry = firstTwo[bytes[p] << 8 | bytes[p + 1]];
@@ -435,8 +466,7 @@ __attribute__((target("avx2"))) Matcher::Copied Matcher::copyOccurrencesWide(con
             }
             o += p - i;
             const PairInfo info = pairs[pair];
-            if (outEnd - o < static_cast<std::ptrdiff_t>(pieceRoom + 64 + info.replacementLength)) [[unlikely]]
-                return {p, o, Stop::room};
+            if (o + info.replacementLength > replacing) [[unlikely]] return {p, o, Stop::room};
             const unsigned char* const replacement = replacements + info.replacementStart;
             if (info.replacementLength <= 16) [[likely]] {
                 std::memcpy(o, replacement, 16);
@@ -445,7 +475,7 @@ __attribute__((target("avx2"))) Matcher::Copied Matcher::copyOccurrencesWide(con
             }
             o += info.replacementLength;
             i = p + length;
-            copy64(o, bytes + i);
+            copy64<wide>(o, bytes + i);
         }
         const std::size_t pieceEnd = std::min(base + 64, to);
         if (i < pieceEnd) {

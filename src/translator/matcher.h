@@ -168,12 +168,15 @@ private:
     // by `window` (the shortest pair by position from `from`) when it is given.
     Copied copyOccurrences(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
                            unsigned char* outEnd, const PairIndex* window);
+    template <bool byWindow, bool wide>
     Copied copyOccurrencesBody(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
                                unsigned char* outEnd, const PairIndex* window);
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TRELVIX_HAVE_AVX2_COPY 1
-    Copied copyOccurrencesWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
-                               unsigned char* outEnd, const PairIndex* window);
+    Copied copyByWindowWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                            unsigned char* outEnd, const PairIndex* window);
+    Copied copyByStartsWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                            unsigned char* outEnd);
 #endif
     struct Walk {
         PairIndex pair;  // noPair when nothing occurs at the position
@@ -239,6 +242,7 @@ private:
         std::vector<PairIndex> reversedShortest;
         ForwardAutomaton automaton;
         std::optional<ByteMap> byteMap;  // with Way::adaptive, for a table of one-byte sequences
+        bool wideCopies = false;         // the processor has AVX2: copies in 32-byte moves
     };
 
     Way way_;
@@ -251,10 +255,13 @@ private:
     std::size_t count_ = 0;
     std::size_t spanReserved_ = 0;  // the span the scratch below has room for
     // Bytes the windows decided in this call, and how many calls go straight to a window (with
-    // Way::adaptive, after a call that windows decided for the most part).
+    // Way::adaptive, after a call that windows decided for the most part: 7, twice as many each
+    // time such a call follows them, up to 63, and 7 again after a call that they did not decide).
     std::size_t windowed_ = 0;
     std::size_t windowsAhead_ = 0;
     static constexpr std::size_t windowsInARow = 7;
+    static constexpr std::size_t mostWindowsInARow = 63;
+    std::size_t windowRun_ = windowsInARow;  // how many go straight to windows next time
     RawBuffer<PairIndex> window_;
     RawBuffer<ForwardAutomaton::Entry> entries_;
     RawBuffer<std::uint64_t> outputs_;

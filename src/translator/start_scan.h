@@ -16,8 +16,6 @@ public:
     // masks[k], for k < (n + 63) / 64: bit j set where at[64k + j] begins a from-sequence,
     // for the n bytes from `at`; bits from n on are clear. Up to 63 bytes after at + n are read.
     void scan(const unsigned char* at, std::size_t n, std::uint64_t* masks) const;
-    // Whether the processor has AVX2 (the scan's 32-byte lookups).
-    bool wide() const { return wide_; }
 
 private:
     std::array<bool, 256> starts_{};
