@@ -370,7 +370,7 @@ Matcher::Translated Matcher::translateWindow(const Block& block, std::size_t fro
     for (std::size_t k = 0; k < count; k += 64) masks[k / 64] = occupied(window + k, std::min<std::size_t>(64, count - k));
     const Copied copied = copyOccurrences(block, from, windowEnd, out, outEnd, window);
     windowed_ += copied.i - from;
-    return {copied.i, copied.o, {{}, copied.i, copied.stop != Stop::room && copied.i >= block.limit}};
+    return {copied.i, copied.o, {{}, copied.i, copied.i >= block.limit}};
 }
 
 Matcher::Copied Matcher::copyOccurrences(const Block& block, std::size_t from, std::size_t to, unsigned char* out,

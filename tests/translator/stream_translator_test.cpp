@@ -270,6 +270,79 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
     }
 }
 
+// The matcher's own copy (translate): sparse spans and windows go straight into the output,
+// each piece of 64 bytes copied whole and again behind every occurrence, stretches without a
+// start byte in one copy. Occurrences begin at every offset of a piece and straddle its edges,
+// stretches of one to four pieces hold no start byte, to-sequences are longer than the fixed
+// copies, and each call is given the least room it may be (so that it stops for want of room
+// again and again, even inside a window): the output is the model's, and what each call leaves
+// to its caller begins where its own output ends.
+TEST(StreamTranslator, CopiesAsItDecidesAtEveryOffsetAndWithTheLeastRoom) {
+    ByteString xy20z;
+    for (int i = 0; i < 20; ++i) xy20z += text("XY");
+    xy20z += text("Z");
+    struct Table {
+        const char* description;
+        std::vector<std::pair<ByteString, ByteString>> pairs;
+    };
+    const Table tables[] = {
+        {"four pairs, long to-sequences",
+         {{bytes({0x09}), bytes({0x20})}, {bytes({0x0D, 0x0A}), text("<BR>\r\n")}, {bytes({0x1A}), {}},
+          {text("OLD"), text("NEW")}, {text("Q"), ByteString(200, 'q')}, {text("KK"), ByteString(17, 'k')}}},
+        {"a long sequence decided by windows", {{xy20z, text("!")}, {text("Y"), text("y")}, {text("ab"), text("AB")}}},
+    };
+    for (const Table& t : tables) {
+        const SubstitutionTable table = makeTable(t.pairs);
+        ByteString input;
+        for (const auto& [from, to] : t.pairs) {
+            for (std::size_t offset = 0; offset < 140; ++offset) {
+                input += ByteString(offset % 67, '.');
+                input += from;
+                if (offset % 5 == 0) input += from.substr(0, from.size() - 1);  // a candidate that fails
+            }
+        }
+        for (std::size_t pieces = 1; pieces <= 4; ++pieces) input += ByteString(64 * pieces + pieces, '.') + text("Q");
+        for (int k = 0; k < 3000; ++k) input += text("XY");
+        input += xy20z + text("XYXab");
+        const ByteString expected = modelTranslate(table, input);
+
+        for (Way way : {Way::adaptive, Way::walk}) {
+            Matcher matcher(table, matcherWay(way));
+            ByteString held = input;
+            held.append(Matcher::slack, '\0');
+            const Matcher::Block block = matcher.blockOver(held.data(), input.size(), true);
+            const Matcher::Replacements replacements = matcher.replacements();
+            std::vector<unsigned char> room(Matcher::translateRoom);
+            ByteString out;
+            std::size_t from = 0;
+            for (std::size_t calls = 0;; ++calls) {
+                ASSERT_LT(calls, 100000u) << t.description << ": no progress at " << from;
+                const Matcher::Translated translated = matcher.translate(block, from, room.data(), room.data() + room.size());
+                ASSERT_LE(from, translated.to);
+                ASSERT_LE(translated.to, translated.decided.to);
+                out.append(room.data(), translated.out);
+                std::size_t at = translated.to;
+                for (const Matcher::Decision& d : translated.decided.decisions) {
+                    ASSERT_GE(d.position, at) << t.description;
+                    out.append(held, at, d.position - at);
+                    const auto replacement = replacements[d.pair];
+                    out.append(replacement.begin(), replacement.end());
+                    at = d.position + d.length;
+                }
+                ASSERT_LE(at, translated.decided.to);
+                out.append(held, at, translated.decided.to - at);
+                from = translated.decided.to;
+                if (translated.decided.finished) break;
+            }
+            EXPECT_EQ(from, input.size()) << t.description;
+            EXPECT_EQ(firstDifference(out, expected), "equal") << t.description << " (" << wayName(way) << ")";
+        }
+        for (std::size_t blockSize : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{1000}})
+            EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize), expected), "equal")
+                << t.description << ", block size " << blockSize;
+    }
+}
+
 // A sink that fails (a full disk) while the next blocks are being decided on other threads:
 // the failure comes out of the call that wrote, what came before it is the translation's
 // beginning, and the translator goes without waiting for ever or leaving its threads running.
