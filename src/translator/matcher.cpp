@@ -9,6 +9,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "state/cpu_features.h"
 
 #if defined(__SSE2__)
@@ -189,6 +193,10 @@ void Matcher::reserveFor(std::size_t bytes) {
     if (span <= spanReserved_) return;
     spanReserved_ = span;
     starts_.resize(span / 64);
+#if defined(TRELVIX_HAVE_AVX2_COPY)
+    // Eight written for each piece, and more where it has more.
+    if (parts_->wideCopies) positions_.resize(span + 8);
+#endif
     if (hasAutomaton()) {
         // Room for the output bits' reads past the span's last entry.
         entries_.resize(span + 64);
@@ -378,7 +386,7 @@ Matcher::Copied Matcher::copyOccurrences(const Block& block, std::size_t from, s
 #if defined(TRELVIX_HAVE_AVX2_COPY)
     if (parts_->wideCopies) {
         return window != nullptr ? copyByWindowWide(block, from, to, out, outEnd, window)
-                                 : copyByStartsWide(block, from, to, out, outEnd);
+                                 : copyByStartListWide(block, from, to, out, outEnd);
     }
 #endif
     return window != nullptr ? copyOccurrencesBody<true, false>(block, from, to, out, outEnd, window)
@@ -394,10 +402,93 @@ __attribute__((target("avx2"))) Matcher::Copied Matcher::copyByWindowWide(const 
     return copyOccurrencesBody<true, true>(block, from, to, out, outEnd, window);
 }
 
-__attribute__((target("avx2"))) Matcher::Copied Matcher::copyByStartsWide(const Block& block, std::size_t from,
-                                                                        std::size_t to, unsigned char* out,
-                                                                        unsigned char* outEnd) {
-    return copyOccurrencesBody<false, true>(block, from, to, out, outEnd, nullptr);
+// The sparse way's copy with the start bytes' positions listed first, eight written for each
+// piece whatever their number: the loop over them then ends once a span instead of once a piece
+// (where the processor would guess wrong about every other time), and the bytes between two
+// occurrences are one copy, a fixed-size one when they are 64 or fewer.
+__attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartListWide(const Block& block,
+                                                                                      std::size_t from,
+                                                                                      std::size_t to,
+                                                                                      unsigned char* o,
+                                                                                      unsigned char* const outEnd) {
+    const unsigned char* const bytes = block.bytes;
+    const std::size_t end = block.end;
+    const std::size_t limit = block.limit;
+    const std::uint32_t* const firstTwo = parts_->firstTwo.get();
+    const std::uint64_t* const masks = starts_.data();
+    const PairInfo* const pairs = parts_->pairs.data();
+    const unsigned char* const replacements = parts_->replacements.data();
+    std::uint32_t* const list = positions_.data();
+    const std::size_t pieces = (to - from + 63) / 64;
+    std::size_t count = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        std::uint64_t m = masks[piece];
+        const auto found = static_cast<std::size_t>(_mm_popcnt_u64(m));
+        std::uint32_t* const w = list + count;
+        const auto base = static_cast<std::uint32_t>(64 * piece);
+        for (std::size_t j = 0; j < 8; ++j) {
+            w[j] = base + static_cast<std::uint32_t>(_tzcnt_u64(m));
+            m = _blsr_u64(m);
+        }
+        if (found > 8) [[unlikely]] {
+            for (std::size_t j = 8; m != 0; ++j) {
+                w[j] = base + static_cast<std::uint32_t>(_tzcnt_u64(m));
+                m = _blsr_u64(m);
+            }
+        }
+        count += found;
+    }
+    std::size_t i = from;  // bytes before i are in the output, which goes on at o
+    // The bytes from i to p, as far as the room goes; true when all of them.
+    auto plainTo = [&](std::size_t p) {
+        const std::size_t n = std::min(p - i, static_cast<std::size_t>(outEnd - o) - pieceRoom);
+        std::memcpy(o, bytes + i, n);
+        o += n;
+        i += n;
+        return i == p;
+    };
+    // An occurrence's bytes before it, its replacement and a fixed-size copy need this much room.
+    const unsigned char* const replacing = outEnd - (pieceRoom + 64);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t p = from + list[k];
+        if (p < i) continue;  // inside an occurrence already replaced
+        if (p >= limit) return plainTo(p) ? Copied{p, o, Stop::limit} : Copied{i, o, Stop::room};
+        // Without a second byte (the byte after the block is readable but absent) only a
+        // one-byte sequence can occur.
+        const std::uint32_t entry = firstTwo[bytes[p] << 8 | bytes[p + 1]];
+        if (entry == 0 || (p + 1 >= end && entry >> 16 != 1)) continue;
+        std::size_t length = entry >> 16;
+        PairIndex pair = static_cast<PairIndex>(entry);
+        if (entry & walkOn) [[unlikely]] {
+            const Walk walked = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);
+            if (!walked.decided) return plainTo(p) ? Copied{p, o, Stop::window} : Copied{i, o, Stop::room};
+            if (walked.pair == noPair) continue;
+            length = walked.length;
+            pair = walked.pair;
+        }
+        const std::size_t plain = p - i;
+        const PairInfo info = pairs[pair];
+        if (o + plain + info.replacementLength > replacing) [[unlikely]] {
+            plainTo(p);
+            return {i, o, Stop::room};
+        }
+        if (plain <= 64) [[likely]] {
+            copy64<true>(o, bytes + i);
+        } else {
+            std::memcpy(o, bytes + i, plain);
+        }
+        o += plain;
+        const unsigned char* const replacement = replacements + info.replacementStart;
+        if (info.replacementLength <= 16) [[likely]] {
+            std::memcpy(o, replacement, 16);
+        } else {
+            std::memcpy(o, replacement, info.replacementLength);
+        }
+        o += info.replacementLength;
+        i = p + length;
+    }
+    if (i < to && !plainTo(to)) return {i, o, Stop::room};
+    return {i, o, Stop::done};
 }
 #endif
 

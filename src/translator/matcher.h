@@ -175,8 +175,8 @@ private:
 #define TRELVIX_HAVE_AVX2_COPY 1
     Copied copyByWindowWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
                             unsigned char* outEnd, const PairIndex* window);
-    Copied copyByStartsWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
-                            unsigned char* outEnd);
+    Copied copyByStartListWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                               unsigned char* outEnd);
 #endif
     struct Walk {
         PairIndex pair;  // noPair when nothing occurs at the position
@@ -263,6 +263,7 @@ private:
     static constexpr std::size_t mostWindowsInARow = 63;
     std::size_t windowRun_ = windowsInARow;  // how many go straight to windows next time
     RawBuffer<PairIndex> window_;
+    RawBuffer<std::uint32_t> positions_;  // the start bytes of the span, by their offset
     RawBuffer<ForwardAutomaton::Entry> entries_;
     RawBuffer<std::uint64_t> outputs_;
 };
