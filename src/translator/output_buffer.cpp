@@ -117,6 +117,8 @@ OutputBuffer::Room OutputBuffer::room(std::size_t atLeast) {
     return {buffer_.data() + used_, buffer_.data() + buffer_.size()};
 }
 
+void OutputBuffer::touch() { std::memset(buffer_.data() + used_, 0, buffer_.size() - used_); }
+
 void OutputBuffer::flush() {
     if (used_ == 0 || sink_ == nullptr) return;
     // Emptied first, so that a sink that throws leaves no half-delivered state behind.

@@ -44,6 +44,9 @@ public:
     };
     Room room(std::size_t atLeast);
     void wrote(const unsigned char* to) { used_ = static_cast<std::size_t>(to - buffer_.data()); }
+    // Touches every page of the buffer, so that the copies into it that are timed do not wait
+    // for the system to give them their pages.
+    void touch();
     // Hands what is held to the sink.
     void flush();
 

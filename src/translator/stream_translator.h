@@ -57,6 +57,11 @@ public:
     // adversarial and the 256-byte tables more) took 0.47 to 0.84 of one thread's wall time on
     // two cores and 0.37 to 0.87 on four.
     static constexpr double decidersFromNanosecondsPerByte = 0.45;
+    // The matcher copies sparse spans and windows into the output as it decides them, which
+    // deciding threads would leave to this thread all the same: a byte copied so is allowed this
+    // much more (T1's first block took 0.38 to 0.43 ns a byte so, against 0.25 to 0.36 deciding
+    // alone; a table whose start bytes do not occur 0.15 against 0.1).
+    static constexpr double copiedNanosecondsPerByte = 0.2;
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
                      Threads threads = Threads::one, std::size_t deciders = 1,
@@ -78,6 +83,7 @@ private:
     struct MatcherTime {
         std::chrono::nanoseconds taken;
         std::size_t bytes;
+        std::size_t copied;  // of them, copied into the output by the matcher
     };
     MatcherTime translateBuffered(bool atEnd);
     // Hands the carried bytes to new deciding threads, unless no thread is to be had.
