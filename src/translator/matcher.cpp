@@ -268,7 +268,7 @@ Matcher::Translated Matcher::translate(const Block& block, std::size_t from, uns
     switch (choice.way) {
     case Chosen::window: return translateWindow(block, from, out, outEnd);
     case Chosen::sparse: return translateSparse(block, from, choice.sampled, out, outEnd);
-    default: return {from, out, decideAs(choice, block, from)};
+    default: return {from, out, decideAs(choice, block, from), 0};
     }
 }
 
@@ -356,16 +356,17 @@ Matcher::Translated Matcher::translateSparse(const Block& block, std::size_t fro
     if (scanned < n) parts_->scan.scan(block.bytes + from + scanned, n - scanned, starts_.data() + scanned / 64);
     const Copied copied = copyOccurrences(block, from, spanEnd, out, outEnd, nullptr);
     switch (copied.stop) {
-    case Stop::done: return {copied.i, copied.o, {{}, copied.i, copied.i >= block.end || copied.i >= block.limit}};
-    case Stop::limit: return {copied.i, copied.o, {{}, copied.i, true}};
+    case Stop::done:
+        return {copied.i, copied.o, {{}, copied.i, copied.i >= block.end || copied.i >= block.limit}, copied.replaced};
+    case Stop::limit: return {copied.i, copied.o, {{}, copied.i, true}, copied.replaced};
     case Stop::room: break;
     case Stop::window: {
         // A walk gave up at i: a window decides from there.
         const Translated windowed = translateWindow(block, copied.i, copied.o, outEnd);
-        return {windowed.to, windowed.out, ended(windowed.decided, block, from)};
+        return {windowed.to, windowed.out, ended(windowed.decided, block, from), copied.replaced + windowed.replaced};
     }
     }
-    return {copied.i, copied.o, {{}, copied.i, false}};
+    return {copied.i, copied.o, {{}, copied.i, false}, copied.replaced};
 }
 
 Matcher::Translated Matcher::translateWindow(const Block& block, std::size_t from, unsigned char* out,
@@ -378,7 +379,7 @@ Matcher::Translated Matcher::translateWindow(const Block& block, std::size_t fro
     for (std::size_t k = 0; k < count; k += 64) masks[k / 64] = occupied(window + k, std::min<std::size_t>(64, count - k));
     const Copied copied = copyOccurrences(block, from, windowEnd, out, outEnd, window);
     windowed_ += copied.i - from;
-    return {copied.i, copied.o, {{}, copied.i, copied.i >= block.limit}};
+    return {copied.i, copied.o, {{}, copied.i, copied.i >= block.limit}, copied.replaced};
 }
 
 Matcher::Copied Matcher::copyOccurrences(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
@@ -439,6 +440,7 @@ __attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartL
         count += found;
     }
     std::size_t i = from;  // bytes before i are in the output, which goes on at o
+    std::size_t replaced = 0;
     // The bytes from i to p, as far as the room goes; true when all of them.
     auto plainTo = [&](std::size_t p) {
         const std::size_t n = std::min(p - i, static_cast<std::size_t>(outEnd - o) - pieceRoom);
@@ -452,7 +454,7 @@ __attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartL
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t p = from + list[k];
         if (p < i) continue;  // inside an occurrence already replaced
-        if (p >= limit) return plainTo(p) ? Copied{p, o, Stop::limit} : Copied{i, o, Stop::room};
+        if (p >= limit) return plainTo(p) ? Copied{p, o, Stop::limit, replaced} : Copied{i, o, Stop::room, replaced};
         // Without a second byte (the byte after the block is readable but absent) only a
         // one-byte sequence can occur.
         const std::uint32_t entry = firstTwo[bytes[p] << 8 | bytes[p + 1]];
@@ -461,7 +463,7 @@ __attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartL
         PairIndex pair = static_cast<PairIndex>(entry);
         if (entry & walkOn) [[unlikely]] {
             const Walk walked = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);
-            if (!walked.decided) return plainTo(p) ? Copied{p, o, Stop::window} : Copied{i, o, Stop::room};
+            if (!walked.decided) return plainTo(p) ? Copied{p, o, Stop::window, replaced} : Copied{i, o, Stop::room, replaced};
             if (walked.pair == noPair) continue;
             length = walked.length;
             pair = walked.pair;
@@ -470,7 +472,7 @@ __attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartL
         const PairInfo info = pairs[pair];
         if (o + plain + info.replacementLength > replacing) [[unlikely]] {
             plainTo(p);
-            return {i, o, Stop::room};
+            return {i, o, Stop::room, replaced};
         }
         if (plain <= 64) [[likely]] {
             copy64<true>(o, bytes + i);
@@ -485,10 +487,11 @@ __attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartL
             std::memcpy(o, replacement, info.replacementLength);
         }
         o += info.replacementLength;
+        ++replaced;
         i = p + length;
     }
-    if (i < to && !plainTo(to)) return {i, o, Stop::room};
-    return {i, o, Stop::done};
+    if (i < to && !plainTo(to)) return {i, o, Stop::room, replaced};
+    return {i, o, Stop::done, replaced};
 }
 #endif
 
@@ -512,10 +515,11 @@ template <bool byWindow, bool wide>
     // An occurrence's replacement and the copy after it need this much room at most.
     const unsigned char* const replacing = outEnd - (pieceRoom + 64);
     std::size_t i = from;
+    std::size_t replaced = 0;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         const std::size_t base = from + 64 * piece;
         if (i >= base + 64) continue;  // a piece inside an occurrence
-        if (outEnd - o < static_cast<std::ptrdiff_t>(pieceRoom)) return {i, o, Stop::room};
+        if (outEnd - o < static_cast<std::ptrdiff_t>(pieceRoom)) return {i, o, Stop::room, replaced};
         const std::size_t spare = static_cast<std::size_t>(outEnd - o) - pieceRoom;
         if (piece + 1 < pieces && (masks[piece] | masks[piece + 1]) == 0 && spare >= 64) [[unlikely]] {
             // A stretch without start bytes (two pieces at least) is copied in one go, as far
@@ -540,7 +544,7 @@ template <bool byWindow, bool wide>
                 pair = window[p - from];
                 length = pairs[pair].length;
             } else {
-                if (p >= limit) return {p, o + (p - i), Stop::limit};
+                if (p >= limit) return {p, o + (p - i), Stop::limit, replaced};
                 // Without a second byte (the byte after the block is readable but absent) only
                 // a one-byte sequence can occur.
                 const std::uint32_t entry = firstTwo[bytes[p] << 8 | bytes[p + 1]];
@@ -549,7 +553,7 @@ template <bool byWindow, bool wide>
                 pair = static_cast<PairIndex>(entry);
                 if (entry & walkOn) [[unlikely]] {
                     const Walk found = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);
-                    if (!found.decided) return {p, o + (p - i), Stop::window};
+                    if (!found.decided) return {p, o + (p - i), Stop::window, replaced};
                     if (found.pair == noPair) continue;
                     length = found.length;
                     pair = found.pair;
@@ -557,7 +561,7 @@ template <bool byWindow, bool wide>
             }
             o += p - i;
             const PairInfo info = pairs[pair];
-            if (o + info.replacementLength > replacing) [[unlikely]] return {p, o, Stop::room};
+            if (o + info.replacementLength > replacing) [[unlikely]] return {p, o, Stop::room, replaced};
             const unsigned char* const replacement = replacements + info.replacementStart;
             if (info.replacementLength <= 16) [[likely]] {
                 std::memcpy(o, replacement, 16);
@@ -565,6 +569,7 @@ template <bool byWindow, bool wide>
                 std::memcpy(o, replacement, info.replacementLength);
             }
             o += info.replacementLength;
+            ++replaced;
             i = p + length;
             copy64<wide>(o, bytes + i);
         }
@@ -574,7 +579,7 @@ template <bool byWindow, bool wide>
             i = pieceEnd;
         }
     }
-    return {i, o, Stop::done};
+    return {i, o, Stop::done, replaced};
 }
 
 Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {

@@ -131,6 +131,7 @@ public:
         std::size_t to;      // bytes before it are in the output, which ends at `out`
         unsigned char* out;
         Decided decided;     // [to, decided.to): to be copied with its decisions
+        std::size_t replaced;  // occurrences replaced in the output before `to`
     };
     Translated translate(const Block& block, std::size_t from, unsigned char* out, unsigned char* outEnd);
 
@@ -162,6 +163,7 @@ private:
         std::size_t i;  // bytes before it are in the output, which ends at o
         unsigned char* o;
         Stop stop;
+        std::size_t replaced;  // occurrences replaced on the way
     };
     // Copies [from, to) to `out`, each occurrence replaced: those that begin at the set bits of
     // the start masks (starts_, from `from` on), found by the start bytes' lookups and walks, or

@@ -50,12 +50,18 @@ void StreamTranslator::commit(std::size_t n) {
     if (!decidersAsNeeded_) return;
     decidersAsNeeded_ = false;
     // A block shorter than the rest is the input's last, most likely.
-    const double nanoseconds = std::chrono::duration<double, std::nano>(time.taken).count();
-    const double allowed = decidersFrom_ * static_cast<double>(time.bytes) +
-                           (decidersFrom_ > 0 ? copiedNanosecondsPerByte * static_cast<double>(time.copied) : 0.0);
-    if (n == blockSize_ && nanoseconds >= allowed) {
-        takeDeciders();
-    }
+    const FirstBlock first{std::chrono::duration<double, std::nano>(time.taken).count(), time.bytes, time.copied,
+                           time.replaced};
+    if (n == blockSize_ && decidersPay(first, deciderCount_, decidersFrom_)) takeDeciders();
+}
+
+bool StreamTranslator::decidersPay(const FirstBlock& first, std::size_t deciders, double decidersFrom) {
+    if (decidersFrom <= 0) return true;
+    const double allowed = decidersFrom * static_cast<double>(first.bytes) +
+                           copiedNanosecondsPerByte * static_cast<double>(first.copied);
+    if (first.nanoseconds < allowed) return false;
+    return deciders > 1 ||
+           first.nanoseconds >= oneDeciderFromNanosecondsPerReplacement * static_cast<double>(first.replaced);
 }
 
 void StreamTranslator::takeDeciders() {
@@ -125,6 +131,7 @@ StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
             time.taken += Clock::now() - start;
             time.bytes += decided.to - from;
             time.copied += translated.to - from;
+            time.replaced += translated.replaced + decided.decisions.size();
         }
         out_.wrote(translated.out);
         out_.emit(in, decided.decisions, translated.to, decided.to);

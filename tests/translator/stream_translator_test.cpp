@@ -2,6 +2,7 @@
 // on random tables and inputs, every block boundary, and tables built to defeat a naive walk.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -315,12 +316,14 @@ TEST(StreamTranslator, CopiesAsItDecidesAtEveryOffsetAndWithTheLeastRoom) {
             std::vector<unsigned char> room(Matcher::translateRoom);
             ByteString out;
             std::size_t from = 0;
+            std::size_t replaced = 0;  // by the matcher's copy, and in the decisions it left
             for (std::size_t calls = 0;; ++calls) {
                 ASSERT_LT(calls, 100000u) << t.description << ": no progress at " << from;
                 const Matcher::Translated translated = matcher.translate(block, from, room.data(), room.data() + room.size());
                 ASSERT_LE(from, translated.to);
                 ASSERT_LE(translated.to, translated.decided.to);
                 out.append(room.data(), translated.out);
+                replaced += translated.replaced + translated.decided.decisions.size();
                 std::size_t at = translated.to;
                 for (const Matcher::Decision& d : translated.decided.decisions) {
                     ASSERT_GE(d.position, at) << t.description;
@@ -336,11 +339,57 @@ TEST(StreamTranslator, CopiesAsItDecidesAtEveryOffsetAndWithTheLeastRoom) {
             }
             EXPECT_EQ(from, input.size()) << t.description;
             EXPECT_EQ(firstDifference(out, expected), "equal") << t.description << " (" << wayName(way) << ")";
+            // The count the choice of threads goes by: every occurrence that decide finds.
+            Matcher deciding(table, matcherWay(way));
+            std::size_t decisions = 0;
+            for (std::size_t at = 0;;) {
+                const Matcher::Decided decided = deciding.decide(block, at);
+                decisions += decided.decisions.size();
+                at = decided.to;
+                if (decided.finished) break;
+            }
+            EXPECT_EQ(replaced, decisions) << t.description << " (" << wayName(way) << ")";
         }
         for (std::size_t blockSize : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{1000}})
             EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize), expected), "equal")
                 << t.description << ", block size " << blockSize;
     }
+}
+
+// Whether deciding threads are taken on after the first block, from its measured cost: a cheap
+// table stays on one thread (the bytes the matcher copied itself allowed more time), one
+// deciding thread only where deciding dwarfs emitting each replacement, and asked-for threads
+// always.
+TEST(StreamTranslator, DecidersPayOnlyWhereTheFirstBlockSaysSo) {
+    using First = StreamTranslator::FirstBlock;
+    constexpr double perByte = StreamTranslator::decidersFromNanosecondsPerByte;
+    constexpr double perReplacement = StreamTranslator::oneDeciderFromNanosecondsPerReplacement;
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    const double dear = 4.0 * mib;  // 4 ns a byte: far above what a byte is allowed
+    struct Rule {
+        const char* description;
+        First first;
+        std::size_t deciders;
+        double decidersFrom;
+        bool pays;
+    };
+    const Rule rules[] = {
+        {"a cheap table, one decider", {0.3 * mib, mib, 0, 0}, 1, perByte, false},
+        {"a cheap table, three deciders", {0.3 * mib, mib, 0, 0}, 3, perByte, false},
+        {"at the bound per byte", {perByte * mib, mib, 0, 0}, 1, perByte, true},
+        {"above it, but the matcher copied every byte",
+         {(perByte + 0.1) * mib, mib, mib, 0}, 3, perByte, false},
+        {"dear, no replacement, one decider", {dear, mib, mib, 0}, 1, perByte, true},
+        {"dear, few replacements, one decider", {dear, mib, 0, mib / 16}, 1, perByte, true},
+        {"dear, a replacement every other byte, one decider", {dear, mib, mib, mib / 2}, 1, perByte, false},
+        {"the same, two deciders", {dear, mib, mib, mib / 2}, 2, perByte, true},
+        {"at the bound per replacement", {perReplacement * mib / 2, mib, 0, mib / 2}, 1, perByte, true},
+        {"just below it", {perReplacement * mib / 2 - 1, mib, 0, mib / 2}, 1, perByte, false},
+        {"asked for, on the cheapest table", {0, mib, mib, mib}, 1, 0.0, true},
+        {"never", {dear, mib, 0, 0}, 3, std::numeric_limits<double>::infinity(), false},
+    };
+    for (const Rule& r : rules)
+        EXPECT_EQ(StreamTranslator::decidersPay(r.first, r.deciders, r.decidersFrom), r.pays) << r.description;
 }
 
 // A sink that fails (a full disk) while the next blocks are being decided on other threads:
