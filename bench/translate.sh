@@ -18,6 +18,10 @@
 #   BASELINE_ROOT=...  another checkout, already built (its build/trelvix and
 #                 build/libtrelvix_lib.a), run beside ours in every case: before and after
 #                 from one interleaved run
+#   CASES="T1 T3 A2"  a quick look: only these cases (their keys as the table prints them);
+#                 the figures of the others are left out
+#   QUICK=1       a quick look: sed, perl, python3 and bbe are left out (they take most of a
+#                 full run's time and are beside the point of a before and after)
 #   TRANSLATOR=auto|program|driver   the whole program in stream mode, or the driver that
 #                 calls translate directly (auto: the program when it translates correctly)
 set -euo pipefail
@@ -76,5 +80,6 @@ fi
 
 python3 "$root/bench/translate_bench.py" --dir "$work" --runs "$RUNS" --sparse-gb "$SPARSE_GB" \
     --core-sets "${CORE_SETS:-2 2,3 2-5}" \
+    --cases "${CASES:-}" ${QUICK:+--no-slow-peers} \
     --translator "$TRANSLATOR" --program "$root/build/trelvix" --driver "$work/translate_driver" \
     "${baseline_args[@]}"

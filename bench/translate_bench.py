@@ -117,6 +117,9 @@ def main():
     ap.add_argument("--baseline-driver")
     ap.add_argument("--core-sets", default="2 2,3 2-5",
                     help="the core sets, blank-separated, each a taskset list: one, two and four cores")
+    ap.add_argument("--cases", default="",
+                    help="only these cases (blank-separated keys, e.g. 'T1 T3 A2'); the figures of the others are left out")
+    ap.add_argument("--no-slow-peers", action="store_true", help="leave out sed, perl, python3 and bbe")
     args = ap.parse_args()
     d = args.dir
     with open(os.path.join(d, "peer_re.py"), "w") as f:
@@ -156,7 +159,13 @@ def main():
     # beside the baseline, on every core set.
     cases = []
 
+    wanted = set(args.cases.split())
+
     def case(key, label, inp, table, peers, expect=None, driver_only=False):
+        if wanted and key not in wanted:
+            return
+        if args.no_slow_peers:
+            peers = [(name, spec) for name, spec in peers if not spec.get("slow")]
         cmds = {"trelvix": ours(table, inp, key + "_OURS.OUT", driver_only)}
         cmds["1 thread"] = ours(table, inp, key + "_ONE.OUT", driver_only, env=one_thread_env)
         if args.baseline_program:
@@ -320,6 +329,8 @@ def main():
         """num and den are (case, command, cores): the ratio of their times (throughputs when the
         sizes differ are the caller's), per round and of the medians; with a baseline, the same
         ratio for it after the verdict."""
+        if num not in times or den not in times:
+            return  # a case left out
         def figures(n, m):
             a, b = times[n], times[m]
             per_round = [x / y for x, y in zip(a, b)]
@@ -338,6 +349,8 @@ def main():
 
     def throughput_ratio(a, b, text, ok):
         """Throughput of (case, command, cores) a over that of b."""
+        if a not in times or b not in times:
+            return  # a case left out
         v = (results[a[0]]["size"] / statistics.median(times[a])) / (results[b[0]]["size"] / statistics.median(times[b]))
         verdict = "info" if ok is None else ("met" if ok(v) else "MISSED")
         if verdict == "MISSED":
@@ -361,7 +374,7 @@ def main():
     ratio(("T1", "dd", one), ("T1", "trelvix", one), "T1: ours / dd bs=1M throughput (>= 0.6, aim 0.75)",
           lambda v: v >= 0.6)
     ratio(("T1", "cat", one), ("T1", "trelvix", one), "T1: ours / cat throughput", None)
-    t1_peers_run = [n for n in cases_by_key(cases, "T1")["cmds"]
+    t1_peers_run = [n for c in cases if c["key"] == "T1" for n in c["cmds"]
                     if n not in ("trelvix", "1 thread", "baseline", "cat", "dd")]
     for n in t1_peers_run:
         ratio(("T1", n, one), ("T1", "trelvix", one), f"T1: ours / {n} throughput", None)
@@ -381,7 +394,8 @@ def main():
     print(" 3. threads only where they pay (ours beside ours on one thread, same cores). Where ours took no")
     print("    threads (CPU no more than 1.1 times wall time) the two runs are the same code, and their")
     print("    difference is the machine's noise: shown, not judged")
-    cheap = ("T0E", "T0A", "T0R", "T1", "T1R", "CP", "B1")
+    present = {c["key"] for c in cases}
+    cheap = [k for k in ("T0E", "T0A", "T0R", "T1", "T1R", "CP", "B1") if k in present]
 
     def threaded(key, s):
         return med_cpu(key, "trelvix", s) > 1.1 * med(key, "trelvix", s)
@@ -402,7 +416,8 @@ def main():
             print(f"  {text:66} {worst[0]:6.2f}  {'':>11}  {verdict}")
             print(f"  {f'{s} cores, {label}: wall / one thread, best ({best[1]})':66} {best[0]:6.2f}  {'':>11}  info")
         cheap_taken = [k for k in cheap if threaded(k, s)]
-        worst_cpu = max((med_cpu(k, "trelvix", s) / max(med_cpu(k, "1 thread", s), 1e-3), k) for k in cheap)
+        worst_cpu = max(((med_cpu(k, "trelvix", s) / max(med_cpu(k, "1 thread", s), 1e-3), k) for k in cheap),
+                        default=(0.0, "none"))
         text = f"{s} cores: cheap tables on threads (CPU <= 1.15 x one thread's)"
         verdict = "MISSED" if any(med_cpu(k, "trelvix", s) > 1.15 * med_cpu(k, "1 thread", s) for k in cheap_taken) \
             else "met"
@@ -412,6 +427,8 @@ def main():
               f"{worst_cpu[0]:.2f})")
         if args.baseline_program:
             for key in ("T1", "T3", "A2", "T4"):
+                if key not in present:
+                    continue
                 ratio((key, "trelvix", s), (key, "baseline", s), f"{key}, {s} cores: time / baseline time", None)
                 cpu_ratio = med_cpu(key, "trelvix", s) / med_cpu(key, "baseline", s)
                 print(f"  {f'{key}, {s} cores: CPU / baseline CPU':66} {cpu_ratio:6.2f}  {'':>11}  info")

@@ -9,7 +9,51 @@
 
 #include <sys/mman.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "state/cpu_features.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+// 64 bytes copied: with `wide` as two 32-byte moves, for a caller compiled for AVX2 (whose
+// fixed-size memcpy would still be cut into 16-byte moves).
+template <bool wide>
+[[gnu::always_inline]] inline void copy64(unsigned char* to, const unsigned char* from) {
+    if constexpr (wide) {
+        using Chunk = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
+        const Chunk low = *reinterpret_cast<const Chunk*>(from);
+        const Chunk high = *reinterpret_cast<const Chunk*>(from + 32);
+        *reinterpret_cast<Chunk*>(to) = low;
+        *reinterpret_cast<Chunk*>(to + 32) = high;
+    } else {
+        std::memcpy(to, from, 64);
+    }
+}
+
+// Bit k set where window[k] names a pair, for count <= 64 positions.
+std::uint64_t occupied(const PairIndex* window, std::size_t count) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    if (count == 64) {
+        const __m128i none = _mm_set1_epi16(static_cast<short>(noPair));
+        for (std::size_t k = 0; k < 64; k += 16) {
+            const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + k)), none);
+            const __m128i high =
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + k + 8)), none);
+            bits |= std::uint64_t{static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_packs_epi16(low, high)))} << k;
+        }
+        return bits;
+    }
+#endif
+    for (std::size_t k = 0; k < count; ++k) bits |= std::uint64_t{window[k] != noPair} << k;
+    return bits;
+}
+
 // The automaton pays when at least one byte in this many begins a from-sequence...
 constexpr std::size_t denseRatio = 16;
 // ... in this many bytes at the start of a span (whole pieces of the start scan).
@@ -128,6 +172,7 @@ Matcher::Matcher(const SubstitutionTable& table, Way way) : way_(way) {
                                       way == Way::automaton ? SIZE_MAX : automatonBudget);
     }
     if (way == Way::adaptive) p.byteMap = ByteMap::of(table);
+    p.wideCopies = processorHasAvx2();
     parts_ = std::move(parts);
     if (longest_ > walkCap) window_.resize(windowSize);
 }
@@ -148,6 +193,10 @@ void Matcher::reserveFor(std::size_t bytes) {
     if (span <= spanReserved_) return;
     spanReserved_ = span;
     starts_.resize(span / 64);
+#if defined(TRELVIX_HAVE_AVX2_COPY)
+    // Eight written for each piece, and more where it has more.
+    if (parts_->wideCopies) positions_.resize(span + 8);
+#endif
     if (hasAutomaton()) {
         // Room for the output bits' reads past the span's last entry.
         entries_.resize(span + 64);
@@ -155,10 +204,10 @@ void Matcher::reserveFor(std::size_t bytes) {
     }
 }
 
-Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
+Matcher::Choice Matcher::begin(const Block& block, std::size_t from) {
     assert(from <= block.end && block.limit <= block.end);
     count_ = 0;
-    if (longest_ == 0) return {{}, block.end, true};
+    if (longest_ == 0) return {Chosen::nothing, 0};
     reserveFor(block.end - from);
     windowed_ = 0;
     // Straight to a window while windows decided most of the calls before (a long sequence
@@ -166,24 +215,61 @@ Matcher::Decided Matcher::decide(const Block& block, std::size_t from) {
     // one again. A window decides as the rule does from any position decided from.
     if (windowsAhead_ > 0 && from < block.limit) {
         --windowsAhead_;
+        return {Chosen::window, 0};
+    }
+    if (hasAutomaton() && way_ == Way::automaton) return {Chosen::dense, 0};
+    if (!hasAutomaton() || way_ != Way::adaptive) return {Chosen::sparse, 0};
+    // The start masks of the sample stay for the sparse way.
+    const std::size_t sampled = std::min(block.end - from, densitySample);
+    parts_->scan.scan(block.bytes + from, sampled, starts_.data());
+    std::size_t starts = 0;
+    for (std::size_t k = 0; k < (sampled + 63) / 64; ++k)
+        starts += static_cast<std::size_t>(__builtin_popcountll(starts_[k]));
+    return {starts * denseRatio > sampled ? Chosen::dense : Chosen::sparse, sampled};
+}
+
+Matcher::Decided Matcher::decideAs(Choice choice, const Block& block, std::size_t from) {
+    Decided decided{};
+    switch (choice.way) {
+    case Chosen::nothing: return {{}, block.end, true};
+    case Chosen::window: {
         const std::size_t to = runWindow(block, from);
         return {{decisions_.data(), count_}, to, to >= block.limit};
     }
-    bool dense = hasAutomaton() && way_ == Way::automaton;
-    std::size_t sampled = 0;  // the start masks of the sample stay for the sparse way
-    if (hasAutomaton() && way_ == Way::adaptive) {
-        sampled = std::min(block.end - from, densitySample);
-        parts_->scan.scan(block.bytes + from, sampled, starts_.data());
-        std::size_t starts = 0;
-        for (std::size_t k = 0; k < (sampled + 63) / 64; ++k)
-            starts += static_cast<std::size_t>(__builtin_popcountll(starts_[k]));
-        dense = starts * denseRatio > sampled;
+    case Chosen::dense: decided = decideDense(block, from); break;
+    case Chosen::sparse: decided = decideSparse(block, from, choice.sampled); break;
     }
-    Decided decided = dense ? decideDense(block, from) : decideSparse(block, from, sampled);
+    return ended(decided, block, from);
+}
+
+Matcher::Decided Matcher::ended(Decided decided, const Block& block, std::size_t from) {
     decided.decisions = {decisions_.data(), count_};
-    if (way_ == Way::adaptive && windowed_ > 0 && 2 * windowed_ >= decided.to - from) windowsAhead_ = windowsInARow;
+    if (way_ == Way::adaptive) {
+        // A call that windows decided for the most part right after the calls straight to
+        // windows ran out (the input is still the same) makes the next run of them twice as long.
+        if (windowed_ > 0 && 2 * windowed_ >= decided.to - from) {
+            windowsAhead_ = windowRun_;
+            windowRun_ = std::min(2 * windowRun_, mostWindowsInARow);
+        } else {
+            windowRun_ = windowsInARow;
+        }
+    }
     assert(!decided.finished || block.end - decided.to < std::max<std::size_t>(longest_, 1));
+    (void)block;
     return decided;
+}
+
+Matcher::Decided Matcher::decide(const Block& block, std::size_t from) { return decideAs(begin(block, from), block, from); }
+
+Matcher::Translated Matcher::translate(const Block& block, std::size_t from, unsigned char* out,
+                                       unsigned char* outEnd) {
+    assert(outEnd - out >= static_cast<std::ptrdiff_t>(translateRoom));
+    const Choice choice = begin(block, from);
+    switch (choice.way) {
+    case Chosen::window: return translateWindow(block, from, out, outEnd);
+    case Chosen::sparse: return translateSparse(block, from, choice.sampled, out, outEnd);
+    default: return {from, out, decideAs(choice, block, from), 0};
+    }
 }
 
 Matcher::Walk Matcher::walkFrom(std::uint32_t node, std::size_t depth, const unsigned char* next,
@@ -261,6 +347,239 @@ Matcher::Decided Matcher::decideSparse(const Block& block, std::size_t from, std
     count_ = static_cast<std::size_t>(out - decisions_.data());
     const std::size_t to = std::max(i, spanEnd);
     return {{}, to, to >= end || to >= limit};
+}
+
+Matcher::Translated Matcher::translateSparse(const Block& block, std::size_t from, std::size_t scanned,
+                                             unsigned char* out, unsigned char* outEnd) {
+    const std::size_t spanEnd = std::min(block.end, from + spanSize);
+    const std::size_t n = spanEnd - from;
+    if (scanned < n) parts_->scan.scan(block.bytes + from + scanned, n - scanned, starts_.data() + scanned / 64);
+    const Copied copied = copyOccurrences(block, from, spanEnd, out, outEnd, nullptr);
+    switch (copied.stop) {
+    case Stop::done:
+        return {copied.i, copied.o, {{}, copied.i, copied.i >= block.end || copied.i >= block.limit}, copied.replaced};
+    case Stop::limit: return {copied.i, copied.o, {{}, copied.i, true}, copied.replaced};
+    case Stop::room: break;
+    case Stop::window: {
+        // A walk gave up at i: a window decides from there.
+        const Translated windowed = translateWindow(block, copied.i, copied.o, outEnd);
+        return {windowed.to, windowed.out, ended(windowed.decided, block, from), copied.replaced + windowed.replaced};
+    }
+    }
+    return {copied.i, copied.o, {{}, copied.i, false}, copied.replaced};
+}
+
+Matcher::Translated Matcher::translateWindow(const Block& block, std::size_t from, unsigned char* out,
+                                             unsigned char* outEnd) {
+    const std::size_t windowEnd = fillWindowFrom(block, from);
+    // The positions where an occurrence begins, as start masks.
+    const PairIndex* const window = window_.data();
+    std::uint64_t* const masks = starts_.data();
+    const std::size_t count = windowEnd - from;
+    for (std::size_t k = 0; k < count; k += 64) masks[k / 64] = occupied(window + k, std::min<std::size_t>(64, count - k));
+    const Copied copied = copyOccurrences(block, from, windowEnd, out, outEnd, window);
+    windowed_ += copied.i - from;
+    return {copied.i, copied.o, {{}, copied.i, copied.i >= block.limit}, copied.replaced};
+}
+
+Matcher::Copied Matcher::copyOccurrences(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                                         unsigned char* outEnd, const PairIndex* window) {
+#if defined(TRELVIX_HAVE_AVX2_COPY)
+    if (parts_->wideCopies) {
+        return window != nullptr ? copyByWindowWide(block, from, to, out, outEnd, window)
+                                 : copyByStartListWide(block, from, to, out, outEnd);
+    }
+#endif
+    return window != nullptr ? copyOccurrencesBody<true, false>(block, from, to, out, outEnd, window)
+                             : copyOccurrencesBody<false, false>(block, from, to, out, outEnd, nullptr);
+}
+
+#if defined(TRELVIX_HAVE_AVX2_COPY)
+// The same loops with their fixed-size copies in 32-byte moves: half the stores.
+__attribute__((target("avx2"))) Matcher::Copied Matcher::copyByWindowWide(const Block& block, std::size_t from,
+                                                                        std::size_t to, unsigned char* out,
+                                                                        unsigned char* outEnd,
+                                                                        const PairIndex* window) {
+    return copyOccurrencesBody<true, true>(block, from, to, out, outEnd, window);
+}
+
+// The sparse way's copy with the start bytes' positions listed first, eight written for each
+// piece whatever their number: the loop over them then ends once a span instead of once a piece
+// (where the processor would guess wrong about every other time), and the bytes between two
+// occurrences are one copy, a fixed-size one when they are 64 or fewer.
+__attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartListWide(const Block& block,
+                                                                                      std::size_t from,
+                                                                                      std::size_t to,
+                                                                                      unsigned char* o,
+                                                                                      unsigned char* const outEnd) {
+    const unsigned char* const bytes = block.bytes;
+    const std::size_t end = block.end;
+    const std::size_t limit = block.limit;
+    const std::uint32_t* const firstTwo = parts_->firstTwo.get();
+    const std::uint64_t* const masks = starts_.data();
+    const PairInfo* const pairs = parts_->pairs.data();
+    const unsigned char* const replacements = parts_->replacements.data();
+    std::uint32_t* const list = positions_.data();
+    const std::size_t pieces = (to - from + 63) / 64;
+    std::size_t count = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        std::uint64_t m = masks[piece];
+        const auto found = static_cast<std::size_t>(_mm_popcnt_u64(m));
+        std::uint32_t* const w = list + count;
+        const auto base = static_cast<std::uint32_t>(64 * piece);
+        for (std::size_t j = 0; j < 8; ++j) {
+            w[j] = base + static_cast<std::uint32_t>(_tzcnt_u64(m));
+            m = _blsr_u64(m);
+        }
+        if (found > 8) [[unlikely]] {
+            for (std::size_t j = 8; m != 0; ++j) {
+                w[j] = base + static_cast<std::uint32_t>(_tzcnt_u64(m));
+                m = _blsr_u64(m);
+            }
+        }
+        count += found;
+    }
+    std::size_t i = from;  // bytes before i are in the output, which goes on at o
+    std::size_t replaced = 0;
+    // The bytes from i to p, as far as the room goes; true when all of them.
+    auto plainTo = [&](std::size_t p) {
+        const std::size_t n = std::min(p - i, static_cast<std::size_t>(outEnd - o) - pieceRoom);
+        std::memcpy(o, bytes + i, n);
+        o += n;
+        i += n;
+        return i == p;
+    };
+    // An occurrence's bytes before it, its replacement and a fixed-size copy need this much room.
+    const unsigned char* const replacing = outEnd - (pieceRoom + 64);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t p = from + list[k];
+        if (p < i) continue;  // inside an occurrence already replaced
+        if (p >= limit) return plainTo(p) ? Copied{p, o, Stop::limit, replaced} : Copied{i, o, Stop::room, replaced};
+        // Without a second byte (the byte after the block is readable but absent) only a
+        // one-byte sequence can occur.
+        const std::uint32_t entry = firstTwo[bytes[p] << 8 | bytes[p + 1]];
+        if (entry == 0 || (p + 1 >= end && entry >> 16 != 1)) continue;
+        std::size_t length = entry >> 16;
+        PairIndex pair = static_cast<PairIndex>(entry);
+        if (entry & walkOn) [[unlikely]] {
+            const Walk walked = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);
+            if (!walked.decided) return plainTo(p) ? Copied{p, o, Stop::window, replaced} : Copied{i, o, Stop::room, replaced};
+            if (walked.pair == noPair) continue;
+            length = walked.length;
+            pair = walked.pair;
+        }
+        const std::size_t plain = p - i;
+        const PairInfo info = pairs[pair];
+        if (o + plain + info.replacementLength > replacing) [[unlikely]] {
+            plainTo(p);
+            return {i, o, Stop::room, replaced};
+        }
+        if (plain <= 64) [[likely]] {
+            copy64<true>(o, bytes + i);
+        } else {
+            std::memcpy(o, bytes + i, plain);
+        }
+        o += plain;
+        const unsigned char* const replacement = replacements + info.replacementStart;
+        if (info.replacementLength <= 16) [[likely]] {
+            std::memcpy(o, replacement, 16);
+        } else {
+            std::memcpy(o, replacement, info.replacementLength);
+        }
+        o += info.replacementLength;
+        ++replaced;
+        i = p + length;
+    }
+    if (i < to && !plainTo(to)) return {i, o, Stop::room, replaced};
+    return {i, o, Stop::done, replaced};
+}
+#endif
+
+template <bool byWindow, bool wide>
+[[gnu::always_inline]] inline Matcher::Copied Matcher::copyOccurrencesBody(const Block& block, std::size_t from,
+                                                                         std::size_t to, unsigned char* o,
+                                                                         unsigned char* const outEnd,
+                                                                         const PairIndex* const window) {
+    // Each piece of 64 bytes is copied whole to where its first byte not yet in the output goes,
+    // and after an occurrence the rest of the piece is copied again behind its replacement, so
+    // that a start byte that begins nothing costs nothing more than its lookup. o is where the
+    // byte at i goes. Locals throughout, as in decideSparse.
+    const unsigned char* const bytes = block.bytes;
+    const std::size_t end = block.end;
+    const std::size_t limit = block.limit;
+    const std::uint32_t* const firstTwo = parts_->firstTwo.get();
+    const std::uint64_t* const masks = starts_.data();
+    const PairInfo* const pairs = parts_->pairs.data();
+    const unsigned char* const replacements = parts_->replacements.data();
+    const std::size_t pieces = (to - from + 63) / 64;
+    // An occurrence's replacement and the copy after it need this much room at most.
+    const unsigned char* const replacing = outEnd - (pieceRoom + 64);
+    std::size_t i = from;
+    std::size_t replaced = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const std::size_t base = from + 64 * piece;
+        if (i >= base + 64) continue;  // a piece inside an occurrence
+        if (outEnd - o < static_cast<std::ptrdiff_t>(pieceRoom)) return {i, o, Stop::room, replaced};
+        const std::size_t spare = static_cast<std::size_t>(outEnd - o) - pieceRoom;
+        if (piece + 1 < pieces && (masks[piece] | masks[piece + 1]) == 0 && spare >= 64) [[unlikely]] {
+            // A stretch without start bytes (two pieces at least) is copied in one go, as far
+            // as the room goes (a byte at least: the stretch reaches into the piece after).
+            std::size_t next = piece + 2;
+            while (next < pieces && masks[next] == 0) ++next;
+            const std::size_t stretch = std::min(std::min(from + 64 * next, to) - i, spare);
+            std::memcpy(o, bytes + i, stretch);
+            o += stretch;
+            i += stretch;
+            piece = (i - from) / 64 - 1;  // the piece where i lies is next
+            continue;
+        }
+        copy64<wide>(o, bytes + i);
+        for (std::uint64_t starts = masks[piece]; starts != 0; starts &= starts - 1) {
+            const std::size_t p = base + static_cast<std::size_t>(__builtin_ctzll(starts));
+            if (p < i) continue;  // inside an occurrence already replaced
+            std::size_t length;
+            PairIndex pair;
+            if constexpr (byWindow) {
+                // A window ends before the block's limit.
+                pair = window[p - from];
+                length = pairs[pair].length;
+            } else {
+                if (p >= limit) return {p, o + (p - i), Stop::limit, replaced};
+                // Without a second byte (the byte after the block is readable but absent) only
+                // a one-byte sequence can occur.
+                const std::uint32_t entry = firstTwo[bytes[p] << 8 | bytes[p + 1]];
+                if (entry == 0 || (p + 1 >= end && entry >> 16 != 1)) continue;
+                length = entry >> 16;
+                pair = static_cast<PairIndex>(entry);
+                if (entry & walkOn) [[unlikely]] {
+                    const Walk found = walkFrom(entry & ~walkOn, 2, bytes + p + 2, bytes + end, walkCap - 2);
+                    if (!found.decided) return {p, o + (p - i), Stop::window, replaced};
+                    if (found.pair == noPair) continue;
+                    length = found.length;
+                    pair = found.pair;
+                }
+            }
+            o += p - i;
+            const PairInfo info = pairs[pair];
+            if (o + info.replacementLength > replacing) [[unlikely]] return {p, o, Stop::room, replaced};
+            const unsigned char* const replacement = replacements + info.replacementStart;
+            if (info.replacementLength <= 16) [[likely]] {
+                std::memcpy(o, replacement, 16);
+            } else {
+                std::memcpy(o, replacement, info.replacementLength);
+            }
+            o += info.replacementLength;
+            ++replaced;
+            i = p + length;
+            copy64<wide>(o, bytes + i);
+        }
+        const std::size_t pieceEnd = std::min(base + 64, to);
+        if (i < pieceEnd) {
+            o += pieceEnd - i;
+            i = pieceEnd;
+        }
+    }
+    return {i, o, Stop::done, replaced};
 }
 
 Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
@@ -344,9 +663,8 @@ Matcher::Decided Matcher::decideDense(const Block& block, std::size_t from) {
     return {after, false, false};
 }
 
-std::size_t Matcher::runWindow(const Block& block, std::size_t i) {
+std::size_t Matcher::fillWindowFrom(const Block& block, std::size_t base) {
     const std::size_t reach = longest_ - 1;
-    const std::size_t base = i;
     const std::size_t windowEnd = std::min(base + windowSize, block.limit);
     const std::size_t stop = std::min(block.end, windowEnd + reach);
     assert(base < windowEnd);
@@ -355,6 +673,12 @@ std::size_t Matcher::runWindow(const Block& block, std::size_t i) {
     } else {
         fillWindowByTable(block.bytes + base, windowEnd - base, block.bytes + stop, window_.data());
     }
+    return windowEnd;
+}
+
+std::size_t Matcher::runWindow(const Block& block, std::size_t i) {
+    const std::size_t base = i;
+    const std::size_t windowEnd = fillWindowFrom(block, base);
     // Locals, as in decideSparse: the decisions are stored through a pointer.
     const PairIndex* const window = window_.data();
     const PairInfo* const pairs = parts_->pairs.data();

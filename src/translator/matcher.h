@@ -120,7 +120,66 @@ public:
     // stay valid until the next call.
     Decided decide(const Block& block, std::size_t from);
 
+    // As decide, with the output made on the way where the start bytes are sparse: the bytes
+    // from `from` on, each occurrence replaced, written from `out` on (outEnd - out is at least
+    // translateRoom; bytes up to outEnd may be written) up to `to`, then what the call decided
+    // the other way (dense spans, windows), which the caller copies from `to` on; the next call
+    // is from decided.to, unless decided.finished. Output that would not fit stops the call
+    // short, with nothing decided after `to`.
+    static constexpr std::size_t translateRoom = 1024;
+    struct Translated {
+        std::size_t to;      // bytes before it are in the output, which ends at `out`
+        unsigned char* out;
+        Decided decided;     // [to, decided.to): to be copied with its decisions
+        std::size_t replaced;  // occurrences replaced in the output before `to`
+    };
+    Translated translate(const Block& block, std::size_t from, unsigned char* out, unsigned char* outEnd);
+
 private:
+    // How a call decides: nothing to decide (an empty table), a window, the automaton's endings
+    // or the start bytes one by one (with the start masks of `sampled` bytes already made).
+    enum class Chosen { nothing, window, dense, sparse };
+    struct Choice {
+        Chosen way;
+        std::size_t sampled;
+    };
+    // Readies the scratch for a call from `from` and chooses its way.
+    Choice begin(const Block& block, std::size_t from);
+    Decided decideAs(Choice choice, const Block& block, std::size_t from);
+    // The call's decisions, and what it says of the next calls.
+    Decided ended(Decided decided, const Block& block, std::size_t from);
+    // The output room translateSparse keeps for a piece: its fixed-size copy.
+    static constexpr std::size_t pieceRoom = 64;
+    static_assert(translateRoom >= pieceRoom + 64 + SubstitutionTable::longestSequence,
+                  "a call given translateRoom copies its first piece and its first replacement");
+    Translated translateSparse(const Block& block, std::size_t from, std::size_t scanned, unsigned char* out,
+                               unsigned char* outEnd);
+    // A window from `from`, its occurrences replaced on the way.
+    Translated translateWindow(const Block& block, std::size_t from, unsigned char* out, unsigned char* outEnd);
+    // Where the copy of a stretch stopped: at its end, for want of room, at the block's limit, or
+    // at a walk that gave up (a window is to decide from there).
+    enum class Stop { done, room, limit, window };
+    struct Copied {
+        std::size_t i;  // bytes before it are in the output, which ends at o
+        unsigned char* o;
+        Stop stop;
+        std::size_t replaced;  // occurrences replaced on the way
+    };
+    // Copies [from, to) to `out`, each occurrence replaced: those that begin at the set bits of
+    // the start masks (starts_, from `from` on), found by the start bytes' lookups and walks, or
+    // by `window` (the shortest pair by position from `from`) when it is given.
+    Copied copyOccurrences(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                           unsigned char* outEnd, const PairIndex* window);
+    template <bool byWindow, bool wide>
+    Copied copyOccurrencesBody(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                               unsigned char* outEnd, const PairIndex* window);
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TRELVIX_HAVE_AVX2_COPY 1
+    Copied copyByWindowWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                            unsigned char* outEnd, const PairIndex* window);
+    Copied copyByStartListWide(const Block& block, std::size_t from, std::size_t to, unsigned char* out,
+                               unsigned char* outEnd);
+#endif
     struct Walk {
         PairIndex pair;  // noPair when nothing occurs at the position
         std::size_t length;
@@ -145,6 +204,8 @@ private:
     // Decides [i, min(i + windowSize, limit)) and perhaps a little beyond; returns where it
     // stopped.
     std::size_t runWindow(const Block& block, std::size_t i);
+    // Fills the window from `base`; returns its end.
+    std::size_t fillWindowFrom(const Block& block, std::size_t base);
     void fillWindow(const unsigned char* at, std::size_t count, const unsigned char* stop, PairIndex* shortest) const;
     void fillWindowByTable(const unsigned char* at, std::size_t count, const unsigned char* stop,
                            PairIndex* shortest) const;
@@ -183,6 +244,7 @@ private:
         std::vector<PairIndex> reversedShortest;
         ForwardAutomaton automaton;
         std::optional<ByteMap> byteMap;  // with Way::adaptive, for a table of one-byte sequences
+        bool wideCopies = false;         // the processor has AVX2: copies in 32-byte moves
     };
 
     Way way_;
@@ -195,11 +257,15 @@ private:
     std::size_t count_ = 0;
     std::size_t spanReserved_ = 0;  // the span the scratch below has room for
     // Bytes the windows decided in this call, and how many calls go straight to a window (with
-    // Way::adaptive, after a call that windows decided for the most part).
+    // Way::adaptive, after a call that windows decided for the most part: 7, twice as many each
+    // time such a call follows them, up to 63, and 7 again after a call that they did not decide).
     std::size_t windowed_ = 0;
     std::size_t windowsAhead_ = 0;
     static constexpr std::size_t windowsInARow = 7;
+    static constexpr std::size_t mostWindowsInARow = 63;
+    std::size_t windowRun_ = windowsInARow;  // how many go straight to windows next time
     RawBuffer<PairIndex> window_;
+    RawBuffer<std::uint32_t> positions_;  // the start bytes of the span, by their offset
     RawBuffer<ForwardAutomaton::Entry> entries_;
     RawBuffer<std::uint64_t> outputs_;
 };

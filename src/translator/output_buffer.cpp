@@ -109,6 +109,16 @@ void OutputBuffer::emit(const unsigned char* in, std::span<const Matcher::Decisi
     used_ = static_cast<std::size_t>(o - base);
 }
 
+OutputBuffer::Room OutputBuffer::room(std::size_t atLeast) {
+    if (buffer_.size() - used_ < atLeast) {
+        if (sink_ != nullptr) flush();
+        if (buffer_.size() - used_ < atLeast) buffer_.resize(std::max(2 * buffer_.size(), used_ + atLeast));
+    }
+    return {buffer_.data() + used_, buffer_.data() + buffer_.size()};
+}
+
+void OutputBuffer::touch() { std::memset(buffer_.data() + used_, 0, buffer_.size() - used_); }
+
 void OutputBuffer::flush() {
     if (used_ == 0 || sink_ == nullptr) return;
     // Emptied first, so that a sink that throws leaves no half-delivered state behind.

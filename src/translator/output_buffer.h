@@ -43,6 +43,18 @@ public:
     void put(std::span<const unsigned char> bytes);
     // The images of in[0, n) under the map; a one-to-one map is applied to the bytes in place.
     void putMapped(const ByteMap& map, unsigned char* in, std::size_t n);
+    // Room for at least `atLeast` bytes after those held, made by handing them to the sink (or
+    // growing): the bytes from `at` up to `end` may be written, and wrote() says how far the
+    // output now goes.
+    struct Room {
+        unsigned char* at;
+        unsigned char* end;
+    };
+    Room room(std::size_t atLeast);
+    void wrote(const unsigned char* to) { used_ = static_cast<std::size_t>(to - buffer_.data()); }
+    // Touches every page of the buffer, so that the copies into it that are timed do not wait
+    // for the system to give them their pages.
+    void touch();
     // Hands what is held to the sink.
     void flush();
 

@@ -21,6 +21,10 @@ StreamTranslator::StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t
       decidersFrom_(decidersFrom),
       out_(blockSize, matcher.replacements(), &sink) {
     assert(blockSize > 0 && blockSize <= maxBlockSize && deciders > 0);
+    // The first block's time says whether deciding threads pay; sparse spans are copied into
+    // the output as they are decided, and the output buffer's first use would add the cost of
+    // its new pages to that time, which it must pay in any case.
+    if (decidersAsNeeded_) out_.touch();
     if (threads == Threads::several && map_ == nullptr) {
         deciders_ = std::make_unique<DecidingThreads>(matcher, blockSize, deciders);
     } else {
@@ -46,10 +50,18 @@ void StreamTranslator::commit(std::size_t n) {
     if (!decidersAsNeeded_) return;
     decidersAsNeeded_ = false;
     // A block shorter than the rest is the input's last, most likely.
-    const double nanoseconds = std::chrono::duration<double, std::nano>(time.taken).count();
-    if (n == blockSize_ && nanoseconds >= decidersFrom_ * static_cast<double>(time.bytes)) {
-        takeDeciders();
-    }
+    const FirstBlock first{std::chrono::duration<double, std::nano>(time.taken).count(), time.bytes, time.copied,
+                           time.replaced};
+    if (n == blockSize_ && decidersPay(first, deciderCount_, decidersFrom_)) takeDeciders();
+}
+
+bool StreamTranslator::decidersPay(const FirstBlock& first, std::size_t deciders, double decidersFrom) {
+    if (decidersFrom <= 0) return true;
+    const double allowed = decidersFrom * static_cast<double>(first.bytes) +
+                           copiedNanosecondsPerByte * static_cast<double>(first.copied);
+    if (first.nanoseconds < allowed) return false;
+    return deciders > 1 ||
+           first.nanoseconds >= oneDeciderFromNanosecondsPerReplacement * static_cast<double>(first.replaced);
 }
 
 void StreamTranslator::takeDeciders() {
@@ -107,14 +119,22 @@ StreamTranslator::MatcherTime StreamTranslator::translateBuffered(bool atEnd) {
     MatcherTime time{};
     std::size_t from = 0;
     for (bool first = true;; first = false) {
+        // Sparse spans are copied as they are decided; what the matcher decided the other way
+        // is copied here. The room is made before the clock starts: making it may hand the
+        // output to the sink, which is not the matcher's cost.
+        const OutputBuffer::Room room = out_.room(Matcher::translateRoom);
         const Clock::time_point start = decidersAsNeeded_ ? Clock::now() : Clock::time_point{};
-        const Matcher::Decided decided = matcher_.decide(block, from);
+        const Matcher::Translated translated = matcher_.translate(block, from, room.at, room.end);
+        const Matcher::Decided& decided = translated.decided;
         // Not the first call, which makes the matcher's scratch.
         if (decidersAsNeeded_ && !first) {
             time.taken += Clock::now() - start;
             time.bytes += decided.to - from;
+            time.copied += translated.to - from;
+            time.replaced += translated.replaced + decided.decisions.size();
         }
-        out_.emit(in, decided.decisions, from, decided.to);
+        out_.wrote(translated.out);
+        out_.emit(in, decided.decisions, translated.to, decided.to);
         from = decided.to;
         if (decided.finished) break;
     }

@@ -57,6 +57,33 @@ public:
     // adversarial and the 256-byte tables more) took 0.47 to 0.84 of one thread's wall time on
     // two cores and 0.37 to 0.87 on four.
     static constexpr double decidersFromNanosecondsPerByte = 0.45;
+    // The matcher copies sparse spans and windows into the output as it decides them, which
+    // deciding threads would leave to this thread all the same: a byte copied so is allowed this
+    // much more (T1's first block took 0.38 to 0.43 ns a byte so, against 0.25 to 0.36 deciding
+    // alone; a table whose start bytes do not occur 0.15 against 0.1).
+    static constexpr double copiedNanosecondsPerByte = 0.2;
+    // With one deciding thread, this thread emits every block from the thread's list of
+    // decisions, besides deciding blocks itself when it would wait: emitting a replacement from
+    // the list costs it about 4 to 5 ns (the list's lines coming from the other processor's
+    // cache), where on one thread the matcher writes its output as it decides. The thread pays
+    // only when deciding is dear against that: the first block took at least this much of the
+    // matcher's time per replacement in it. Measured on two cores: 512 words (T3) 17 to 21 ns,
+    // the 128 words behind letters (W4, W16) 18 to 31, and there the thread took 0.67 to 0.74
+    // of one thread's wall time; a replacement at every other byte ((XY)^127 Z and Y, A2) 6 to 9,
+    // where it took 1.15 times. A block without replacements has no such bound. With two
+    // deciding threads or more they make the output themselves, and this thread copies it.
+    static constexpr double oneDeciderFromNanosecondsPerReplacement = 12;
+    // What the first block on this thread says: the matcher's processor time over it, the bytes
+    // it decided, of them those it copied into the output itself, and the occurrences replaced.
+    struct FirstBlock {
+        double nanoseconds;
+        std::size_t bytes;
+        std::size_t copied;
+        std::size_t replaced;
+    };
+    // Whether `deciders` deciding threads pay after such a first block, a byte of it allowed
+    // decidersFrom ns (0: always, as when they are asked for).
+    static bool decidersPay(const FirstBlock& first, std::size_t deciders, double decidersFrom);
 
     StreamTranslator(Matcher& matcher, ByteSink& sink, std::size_t blockSize = defaultBlockSize,
                      Threads threads = Threads::one, std::size_t deciders = 1,
@@ -78,6 +105,8 @@ private:
     struct MatcherTime {
         std::chrono::nanoseconds taken;
         std::size_t bytes;
+        std::size_t copied;    // of them, copied into the output by the matcher
+        std::size_t replaced;  // occurrences replaced in them
     };
     MatcherTime translateBuffered(bool atEnd);
     // Hands the carried bytes to new deciding threads, unless no thread is to be had.

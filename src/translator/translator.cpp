@@ -224,7 +224,8 @@ void translate(RunState& state, Console& console) {
     // has pairs that are not a byte map (else there is nothing to decide) and the translation
     // may run two threads or more: one for this thread, which reads, copies and writes, the
     // others for them. Taken on after the first block when the matcher's time over it says they
-    // pay (StreamTranslator::decidersFromNanosecondsPerByte), or always when TRELVIX_THREADS asks for them.
+    // pay (StreamTranslator::decidersPay: its time a byte and, with one deciding thread, a
+    // replacement), or always when TRELVIX_THREADS asks for them.
     const processors::Threads threads = processors::usableThreads();
     const bool longInput =
         toTheEnd || state.fileLength > static_cast<std::int64_t>(StreamTranslator::defaultBlockSize);

@@ -2,6 +2,7 @@
 // on random tables and inputs, every block boundary, and tables built to defeat a naive walk.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -268,6 +269,127 @@ TEST(StreamTranslator, SplitAtEveryOffset) {
                     << (threads == Threads::several ? "deciding threads" : "deciding threads after the first block");
         }
     }
+}
+
+// The matcher's own copy (translate): sparse spans and windows go straight into the output,
+// each piece of 64 bytes copied whole and again behind every occurrence, stretches without a
+// start byte in one copy. Occurrences begin at every offset of a piece and straddle its edges,
+// stretches of one to four pieces hold no start byte, to-sequences are longer than the fixed
+// copies, and each call is given the least room it may be (so that it stops for want of room
+// again and again, even inside a window): the output is the model's, and what each call leaves
+// to its caller begins where its own output ends.
+TEST(StreamTranslator, CopiesAsItDecidesAtEveryOffsetAndWithTheLeastRoom) {
+    ByteString xy20z;
+    for (int i = 0; i < 20; ++i) xy20z += text("XY");
+    xy20z += text("Z");
+    struct Table {
+        const char* description;
+        std::vector<std::pair<ByteString, ByteString>> pairs;
+    };
+    const Table tables[] = {
+        {"four pairs, long to-sequences",
+         {{bytes({0x09}), bytes({0x20})}, {bytes({0x0D, 0x0A}), text("<BR>\r\n")}, {bytes({0x1A}), {}},
+          {text("OLD"), text("NEW")}, {text("Q"), ByteString(200, 'q')}, {text("KK"), ByteString(17, 'k')}}},
+        {"a long sequence decided by windows", {{xy20z, text("!")}, {text("Y"), text("y")}, {text("ab"), text("AB")}}},
+    };
+    for (const Table& t : tables) {
+        const SubstitutionTable table = makeTable(t.pairs);
+        ByteString input;
+        for (const auto& [from, to] : t.pairs) {
+            for (std::size_t offset = 0; offset < 140; ++offset) {
+                input += ByteString(offset % 67, '.');
+                input += from;
+                if (offset % 5 == 0) input += from.substr(0, from.size() - 1);  // a candidate that fails
+            }
+        }
+        for (std::size_t pieces = 1; pieces <= 4; ++pieces) input += ByteString(64 * pieces + pieces, '.') + text("Q");
+        for (int k = 0; k < 3000; ++k) input += text("XY");
+        input += xy20z + text("XYXab");
+        const ByteString expected = modelTranslate(table, input);
+
+        for (Way way : {Way::adaptive, Way::walk}) {
+            Matcher matcher(table, matcherWay(way));
+            ByteString held = input;
+            held.append(Matcher::slack, '\0');
+            const Matcher::Block block = matcher.blockOver(held.data(), input.size(), true);
+            const Matcher::Replacements replacements = matcher.replacements();
+            std::vector<unsigned char> room(Matcher::translateRoom);
+            ByteString out;
+            std::size_t from = 0;
+            std::size_t replaced = 0;  // by the matcher's copy, and in the decisions it left
+            for (std::size_t calls = 0;; ++calls) {
+                ASSERT_LT(calls, 100000u) << t.description << ": no progress at " << from;
+                const Matcher::Translated translated = matcher.translate(block, from, room.data(), room.data() + room.size());
+                ASSERT_LE(from, translated.to);
+                ASSERT_LE(translated.to, translated.decided.to);
+                out.append(room.data(), translated.out);
+                replaced += translated.replaced + translated.decided.decisions.size();
+                std::size_t at = translated.to;
+                for (const Matcher::Decision& d : translated.decided.decisions) {
+                    ASSERT_GE(d.position, at) << t.description;
+                    out.append(held, at, d.position - at);
+                    const auto replacement = replacements[d.pair];
+                    out.append(replacement.begin(), replacement.end());
+                    at = d.position + d.length;
+                }
+                ASSERT_LE(at, translated.decided.to);
+                out.append(held, at, translated.decided.to - at);
+                from = translated.decided.to;
+                if (translated.decided.finished) break;
+            }
+            EXPECT_EQ(from, input.size()) << t.description;
+            EXPECT_EQ(firstDifference(out, expected), "equal") << t.description << " (" << wayName(way) << ")";
+            // The count the choice of threads goes by: every occurrence that decide finds.
+            Matcher deciding(table, matcherWay(way));
+            std::size_t decisions = 0;
+            for (std::size_t at = 0;;) {
+                const Matcher::Decided decided = deciding.decide(block, at);
+                decisions += decided.decisions.size();
+                at = decided.to;
+                if (decided.finished) break;
+            }
+            EXPECT_EQ(replaced, decisions) << t.description << " (" << wayName(way) << ")";
+        }
+        for (std::size_t blockSize : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{1000}})
+            EXPECT_EQ(firstDifference(translateBytes(table, input, blockSize), expected), "equal")
+                << t.description << ", block size " << blockSize;
+    }
+}
+
+// Whether deciding threads are taken on after the first block, from its measured cost: a cheap
+// table stays on one thread (the bytes the matcher copied itself allowed more time), one
+// deciding thread only where deciding dwarfs emitting each replacement, and asked-for threads
+// always.
+TEST(StreamTranslator, DecidersPayOnlyWhereTheFirstBlockSaysSo) {
+    using First = StreamTranslator::FirstBlock;
+    constexpr double perByte = StreamTranslator::decidersFromNanosecondsPerByte;
+    constexpr double perReplacement = StreamTranslator::oneDeciderFromNanosecondsPerReplacement;
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    const double dear = 4.0 * mib;  // 4 ns a byte: far above what a byte is allowed
+    struct Rule {
+        const char* description;
+        First first;
+        std::size_t deciders;
+        double decidersFrom;
+        bool pays;
+    };
+    const Rule rules[] = {
+        {"a cheap table, one decider", {0.3 * mib, mib, 0, 0}, 1, perByte, false},
+        {"a cheap table, three deciders", {0.3 * mib, mib, 0, 0}, 3, perByte, false},
+        {"at the bound per byte", {perByte * mib, mib, 0, 0}, 1, perByte, true},
+        {"above it, but the matcher copied every byte",
+         {(perByte + 0.1) * mib, mib, mib, 0}, 3, perByte, false},
+        {"dear, no replacement, one decider", {dear, mib, mib, 0}, 1, perByte, true},
+        {"dear, few replacements, one decider", {dear, mib, 0, mib / 16}, 1, perByte, true},
+        {"dear, a replacement every other byte, one decider", {dear, mib, mib, mib / 2}, 1, perByte, false},
+        {"the same, two deciders", {dear, mib, mib, mib / 2}, 2, perByte, true},
+        {"at the bound per replacement", {perReplacement * mib / 2, mib, 0, mib / 2}, 1, perByte, true},
+        {"just below it", {perReplacement * mib / 2 - 1, mib, 0, mib / 2}, 1, perByte, false},
+        {"asked for, on the cheapest table", {0, mib, mib, mib}, 1, 0.0, true},
+        {"never", {dear, mib, 0, 0}, 3, std::numeric_limits<double>::infinity(), false},
+    };
+    for (const Rule& r : rules)
+        EXPECT_EQ(StreamTranslator::decidersPay(r.first, r.deciders, r.decidersFrom), r.pays) << r.description;
 }
 
 // A sink that fails (a full disk) while the next blocks are being decided on other threads:
