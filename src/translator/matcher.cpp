@@ -35,6 +35,20 @@ template <bool wide>
     }
 }
 
+// A pair's replacement written at o, a short one in one 16-byte move (the replacements and the
+// output have room past their ends for it); the output's new end.
+template <class Info>
+[[gnu::always_inline]] inline unsigned char* putReplacement(unsigned char* o, const unsigned char* replacements,
+                                                            const Info& info) {
+    const unsigned char* const replacement = replacements + info.replacementStart;
+    if (info.replacementLength <= 16) [[likely]] {
+        std::memcpy(o, replacement, 16);
+    } else {
+        std::memcpy(o, replacement, info.replacementLength);
+    }
+    return o + info.replacementLength;
+}
+
 // Bit k set where window[k] names a pair, for count <= 64 positions.
 std::uint64_t occupied(const PairIndex* window, std::size_t count) {
     std::uint64_t bits = 0;
@@ -480,13 +494,7 @@ __attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartL
             std::memcpy(o, bytes + i, plain);
         }
         o += plain;
-        const unsigned char* const replacement = replacements + info.replacementStart;
-        if (info.replacementLength <= 16) [[likely]] {
-            std::memcpy(o, replacement, 16);
-        } else {
-            std::memcpy(o, replacement, info.replacementLength);
-        }
-        o += info.replacementLength;
+        o = putReplacement(o, replacements, info);
         ++replaced;
         i = p + length;
     }
@@ -562,13 +570,7 @@ template <bool byWindow, bool wide>
             o += p - i;
             const PairInfo info = pairs[pair];
             if (o + info.replacementLength > replacing) [[unlikely]] return {p, o, Stop::room, replaced};
-            const unsigned char* const replacement = replacements + info.replacementStart;
-            if (info.replacementLength <= 16) [[likely]] {
-                std::memcpy(o, replacement, 16);
-            } else {
-                std::memcpy(o, replacement, info.replacementLength);
-            }
-            o += info.replacementLength;
+            o = putReplacement(o, replacements, info);
             ++replaced;
             i = p + length;
             copy64<wide>(o, bytes + i);
