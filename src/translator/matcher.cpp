@@ -25,11 +25,16 @@ namespace {
 template <bool wide>
 [[gnu::always_inline]] inline void copy64(unsigned char* to, const unsigned char* from) {
     if constexpr (wide) {
-        using Chunk = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
-        const Chunk low = *reinterpret_cast<const Chunk*>(from);
-        const Chunk high = *reinterpret_cast<const Chunk*>(from + 32);
-        *reinterpret_cast<Chunk*>(to) = low;
-        *reinterpret_cast<Chunk*>(to + 32) = high;
+        // Through a 32-byte vector value: memcpy makes the loads and stores unaligned ones, which
+        // a pointer cast to the vector type would not promise (its type asks for 32-byte
+        // alignment on some compilers).
+        using Chunk = unsigned char __attribute__((vector_size(32)));
+        Chunk low;
+        Chunk high;
+        std::memcpy(&low, from, sizeof low);
+        std::memcpy(&high, from + 32, sizeof high);
+        std::memcpy(to, &low, sizeof low);
+        std::memcpy(to + 32, &high, sizeof high);
     } else {
         std::memcpy(to, from, 64);
     }
