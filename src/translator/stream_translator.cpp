@@ -57,6 +57,9 @@ void StreamTranslator::commit(std::size_t n) {
 
 bool StreamTranslator::decidersPay(const FirstBlock& first, std::size_t deciders, double decidersFrom) {
     if (decidersFrom <= 0) return true;
+    // Nothing decided, nothing measured (and an infinite bound times no bytes would be NaN,
+    // which no time is below).
+    if (first.bytes == 0) return false;
     const double allowed = decidersFrom * static_cast<double>(first.bytes) +
                            copiedNanosecondsPerByte * static_cast<double>(first.copied);
     if (first.nanoseconds < allowed) return false;

@@ -387,6 +387,9 @@ TEST(StreamTranslator, DecidersPayOnlyWhereTheFirstBlockSaysSo) {
         {"just below it", {perReplacement * mib / 2 - 1, mib, 0, mib / 2}, 1, perByte, false},
         {"asked for, on the cheapest table", {0, mib, mib, mib}, 1, 0.0, true},
         {"never", {dear, mib, 0, 0}, 3, std::numeric_limits<double>::infinity(), false},
+        {"never, on a first block the matcher decided nothing of", {dear, 0, 0, 0}, 3,
+         std::numeric_limits<double>::infinity(), false},
+        {"a first block the matcher decided nothing of", {dear, 0, 0, 0}, 3, perByte, false},
     };
     for (const Rule& r : rules)
         EXPECT_EQ(StreamTranslator::decidersPay(r.first, r.deciders, r.decidersFrom), r.pays) << r.description;
