@@ -443,6 +443,7 @@ __attribute__((target("avx2,popcnt,bmi"))) Matcher::Copied Matcher::copyByStartL
     std::size_t count = 0;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         std::uint64_t m = masks[piece];
+        if (m == 0) continue;  // a piece without start bytes, as most are for a sparse table
         const auto found = static_cast<std::size_t>(_mm_popcnt_u64(m));
         std::uint32_t* const w = list + count;
         const auto base = static_cast<std::uint32_t>(64 * piece);
