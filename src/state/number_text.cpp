@@ -1,4 +1,4 @@
-// Numbers as text in buffers on the stack: integers' decimal digits eight at a time, and the
+// Numbers as text in buffers on the stack: integers' decimal digits by their size, and the
 // floats' shortest digits, found in exact integer arithmetic for values of moderate size and by
 // std::to_chars for the rest.
 #include "state/number_text.h"
@@ -153,7 +153,6 @@ int writeDecimalForm(char* const out, bool negative, const char* digits, int n, 
 
 __extension__ typedef unsigned __int128 Wide;
 
-
 // The shortest digits of a finite, normal float of moderate size, found in exact integer
 // arithmetic rather than by the general search: the value is M * 2^-s (M its significand), and
 // every decimal strictly between its neighbours' midpoints (on them too when M is even, as
@@ -161,8 +160,9 @@ __extension__ typedef unsigned __int128 Wide;
 // least `precision` digits before the point, that interval is more than one unit wide; the
 // digits are those of the multiple of the largest power 10^j that lies in it, and of those the
 // one nearest V (ties to even), which lies in it too because the interval is symmetric about V.
-// The count written, or 0 where this does not apply (the lowest significand of a binade, whose lower neighbour is
-// nearer; a value too large or too small for 128 bits), which leaves it to the general search.
+// The count written, or 0 where this does not apply (the lowest significand of a binade, whose
+// lower neighbour is nearer; a value too large or too small for 128 bits), which leaves it to
+// the general search.
 template <class Float>
 int writeExactShortest(char* out, Float value) {
     using Bits = std::conditional_t<std::is_same_v<Float, double>, std::uint64_t, std::uint32_t>;
