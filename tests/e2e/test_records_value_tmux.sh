@@ -71,18 +71,7 @@ tmux_type V
 tmux_wait_for "Find Field Value >"
 tmux_type "ID = 1"
 tmux_send Enter
-tmux_wait_for "% (Esc stops)"
-sleep 0.2
-tmux_capture | sed -n 25p | grep -qxE 'Searching\.\.\. [0-9]+% \(Esc stops\)' || { tmux_capture >&2; fail "progress row"; }
-[ "$(tmux_capture | sed -n 24p)" = "Find Field Value >ID = 1" ] || { tmux_capture >&2; fail "row 24 while searching"; }
-tmux_send Escape
-start=$SECONDS
-while tmux_capture | grep -qF "Esc stops"; do
-    ((SECONDS - start < 5)) || { tmux_capture >&2; fail "Escape did not stop the search"; }
-    sleep 0.05
-done
-sleep 0.3
-[ "$(tmux_capture)" = "$before" ] || { tmux_capture >&2; fail "the screen after Escape is not the table as it was"; }
+tmux_expect_search_stopped "Find Field Value >ID = 1" "$before" "the table"
 tmux_send Down
 tmux_wait_for "Starting Record =  2 "
 tmux_type q

@@ -97,6 +97,26 @@ tmux_expect_screen() {
     diff -u "$expected" "$actual" >&2 || fail "the screen differs from what was expected"
 }
 
+# tmux_expect_search_stopped PROMPT_ROW BEFORE WHAT: a long search was just asked for, whose
+# prompt and reply row 24 keeps as PROMPT_ROW. It shows the progress row on row 25, Escape stops
+# it within 5 s, and the pane is then BEFORE (WHAT names it in the failure).
+tmux_expect_search_stopped() {
+    local prompt_row="$1" before="$2" what="$3" start
+    tmux_wait_for "% (Esc stops)"
+    sleep 0.2
+    tmux_capture | sed -n 25p | grep -qxE 'Searching\.\.\. [0-9]+% \(Esc stops\)' ||
+        { tmux_capture >&2; fail "progress row"; }
+    [ "$(tmux_capture | sed -n 24p)" = "$prompt_row" ] || { tmux_capture >&2; fail "row 24 while searching"; }
+    tmux_send Escape
+    start=$SECONDS
+    while tmux_capture | grep -qF "Esc stops"; do
+        ((SECONDS - start < 5)) || { tmux_capture >&2; fail "Escape did not stop the search"; }
+        sleep 0.05
+    done
+    sleep 0.3
+    [ "$(tmux_capture)" = "$before" ] || { tmux_capture >&2; fail "the screen after Escape is not $what as it was"; }
+}
+
 # The process ids of the command started by tmux_start (the children of the pane's shell).
 tmux_command_pid() { pgrep -P "$(tmux_cmd display -p -t "$TMUX_TARGET" '#{pane_pid}')"; }
 
