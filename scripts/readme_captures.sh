@@ -11,7 +11,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:?usage: readme_captures.sh screen|sheet|records [path/to/trelvix]}
 bin=$(realpath "${2:-$repo/build/trelvix}")
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 socket=$tmp/tmux.socket  # the private server's socket stays in the scratch folder
 cleanup() { tmux -S "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$tmp"; }
 trap cleanup EXIT

@@ -16,7 +16,8 @@ fi
 command -v setpriv >/dev/null || { echo "run_unprivileged.sh: setpriv (util-linux) is missing" >&2; exit 1; }
 
 # /tmp itself is open to every user, whatever TMPDIR says.
-scratch=$(mktemp -d /tmp/trelvix-unprivileged.XXXXXX)
+scratch=$(mktemp -d /tmp/trelvix-unprivileged.XXXXXX) ||
+    { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/bin" "$scratch/e2e" "$scratch/tmp"
 cp "$build/test_startup" "$build/trelvix" "$scratch/bin/"

@@ -6,7 +6,8 @@ set -u
 bin=$(realpath "${1:?usage: $0 path/to/trelvix}")
 export LC_ALL=C
 unset DEFPATH
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-faults.XXXXXX")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-faults.XXXXXX") ||
+    { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 export TRELVIX_PRINTER=$scratch/printer.out

@@ -4,8 +4,10 @@
 # Use: source stream_lib.sh PATH/TO/trelvix; then cases of run_stream and expect_*; then finish.
 
 TRELVIX=$(realpath "$1")
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e-XXXXXX")
-RESULTS=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e-out-XXXXXX")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e-XXXXXX") ||
+    { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
+RESULTS=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e-out-XXXXXX") ||
+    { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'chmod -R u+rwx "$WORK" 2>/dev/null; rm -rf "$WORK" "$RESULTS"' EXIT
 unset DEFPATH TRELVIX_PRINTER
 failures=0

@@ -5,7 +5,7 @@
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 command -v cmake >/dev/null || { echo "SKIP: no cmake"; exit 77; }
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$tmp"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }

@@ -6,7 +6,7 @@ set -u
 bin=$(realpath "${1:?usage: test_definition_errors.sh path/to/trelvix}")
 fail=0
 export LC_ALL=C
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$tmp"' EXIT
 bad() { echo "FAIL: $*"; fail=1; }
 

@@ -5,7 +5,7 @@ set -u
 bin=$(realpath "${1:?usage: test_help.sh path/to/trelvix}")
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
 

@@ -7,7 +7,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 page=$repo/doc/trelvix.1
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$tmp"' EXIT
 
 [ -f "$page" ] || { echo "FAIL: $page is missing"; exit 1; }

@@ -17,7 +17,8 @@ done
 export PATH="$PATH:/usr/sbin"
 unset TRELVIX_PRINTER DEFPATH CUPS_SERVER
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-spooler.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/trelvix-spooler.XXXXXX") ||
+    { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 chmod 755 "$work"
 server_pid=""
 cleanup() {

@@ -6,7 +6,7 @@ bin=$(realpath "${1:?usage: test_readme_captures.sh path/to/trelvix}")
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$tmp"' EXIT
 
 # readme_block HEADING: the first fenced block after the "## HEADING" (or "### HEADING") line.

@@ -7,7 +7,7 @@ set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 trap 'rm -rf "$tmp"' EXIT
 
 # The first fenced block after the "## Definition files" heading.

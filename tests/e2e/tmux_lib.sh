@@ -10,7 +10,8 @@ unset TMUX  # a test started from inside tmux still gets its own server
 
 TMUX_TARGET="trelvix:0.0"
 TMUX_WAIT_SECONDS="${TMUX_WAIT_SECONDS:-15}"
-TMUX_SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e.XXXXXX")"
+TMUX_SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/trelvix-e2e.XXXXXX")" ||
+    { echo "FAIL: cannot make a temporary directory" >&2; exit 1; }
 # The server's socket is in the scratch folder too, not among the user's own in /tmp/tmux-UID.
 TMUX_SOCKET="$TMUX_SCRATCH/tmux.socket"
 
