@@ -116,24 +116,16 @@ int writeSigned(char* out, std::int64_t value) {
 
 int writeNumberText(char* out, const RecordField& field, std::span<const unsigned char> bytes, bool mbf) {
     assert(field.typeIndex >= 1 && field.typeIndex < endTypeIndex);
-    if (field.typeIndex == stringTypeIndex) return -1;
-    const auto raw = FieldReader(bytes).readUnsigned(0, fieldTypeOf(field).size);
-    if (!raw) return -1;
-    const std::uint64_t v = *raw;
-    // The same values as decodeNumber, each type written by its own writer.
-    switch (field.typeIndex) {
-    case binaryTypeIndex: return writeBinary(out, static_cast<unsigned>(v));
-    case hexTypeIndex: return writeHexPair(out, static_cast<unsigned>(v));
-    case shortTypeIndex: return writeSigned(out, static_cast<std::int8_t>(v));
-    case integerTypeIndex: return writeSigned(out, static_cast<std::int16_t>(v));
-    case longTypeIndex: return writeSigned(out, static_cast<std::int32_t>(v));
-    case singleTypeIndex: {
-        const auto bits = static_cast<std::uint32_t>(v);
-        return writeFloatText(out, mbf ? mbfSingle(bits) : std::bit_cast<float>(bits));
+    const auto number = decodeNumber(field, bytes, mbf);
+    if (!number) return -1;
+    if (field.typeIndex == binaryTypeIndex) return writeBinary(out, static_cast<unsigned>(number->integer));
+    if (field.typeIndex == hexTypeIndex) return writeHexPair(out, static_cast<unsigned>(number->integer));
+    switch (number->kind) {
+    case Number::Kind::single: return writeFloatText(out, number->single);
+    case Number::Kind::real: return writeFloatText(out, number->real);
+    case Number::Kind::integer: break;
     }
-    case doubleTypeIndex: return writeFloatText(out, mbf ? mbfDouble(v) : std::bit_cast<double>(v));
-    default: return writeDecimal(out, v);  // USHORT, UINTEGER
-    }
+    return writeSigned(out, number->integer);
 }
 
 std::optional<FieldValue> fieldValue(const RecordField& field, std::span<const unsigned char> bytes, bool mbf) {
